@@ -5,9 +5,9 @@
 #      and the program's CPU time as a share of the wall time
 #  (c) the download-file check of a 100 MB file against a 100 KB file, as a ratio
 #  (d) the program's CPU share while it waits 54 s for a silent instrument
-#  (e) the wizard window's whole download at the emulated line rate, driven by clicks: its
-#      wall time / ideal stop-and-wait time, and its CPU share (offscreen without a display)
-# Usage: bench/bench.sh [--quick]   (--quick leaves out (d) and (e))
+#  (e) the same download at the emulated line rate by the command line and by the wizard window
+#      (driven by clicks, offscreen without a display): wall time / ideal, and CPU share
+# Usage: bench/bench.sh [--quick | PARTS]   (--quick: a, b and c; PARTS: letters, e.g. "de")
 set -euo pipefail
 zx917_root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$zx917_root/tools/deps.sh"
@@ -21,6 +21,11 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+parts="abcde"
+[ "${1:-}" = "--quick" ] && parts="abc"
+[ -n "${1:-}" ] && [ "${1:-}" != "--quick" ] && parts="$1"
+part() { [[ "$parts" == *"$1"* ]]; }
 
 json() { python3 -c "import json,sys; d=json.load(open('$1')); print($2)"; }
 
@@ -42,6 +47,7 @@ run_download() {
 "$bin/zx917-mkfile" --bytes 1500000 "$work/BIG.HEX" >/dev/null
 mb=$(python3 -c "import os; print(os.path.getsize('$work/BIG.HEX')/1e6)")
 
+if part a; then
 echo "(a) no line-rate emulation, $mb MB of records"
 read -r wall user sys < <(run_download --answer-delay 0 --open-delay 0 --program-delay 0)
 python3 - "$work/report.json" "$user" "$sys" "$mb" <<'PY'
@@ -52,7 +58,9 @@ cpu = float(sys.argv[2]) + float(sys.argv[3])
 print(f"    records per second: {records / (t['ms'] / 1000):.0f}  ({records} records in {t['ms']} ms)")
 print(f"    program CPU seconds per MB: {cpu / float(sys.argv[4]):.3f}")
 PY
+fi
 
+if part b; then
 echo "(b) emulated line rate 38400 baud 8E1"
 read -r wall user sys < <(run_download --line-rate --answer-delay 0 --program-delay 500)
 python3 - "$work/report.json" "$wall" "$user" "$sys" <<'PY'
@@ -63,7 +71,9 @@ wall, cpu = float(sys.argv[2]), float(sys.argv[3]) + float(sys.argv[4])
 print(f"    transfer {t['ms']} ms, ideal {ideal_ms:.0f} ms: ratio {t['ms'] / ideal_ms:.3f}")
 print(f"    program CPU share of wall time: {100 * cpu / wall:.2f} %")
 PY
+fi
 
+if part c; then
 echo "(c) file check, 100 MB against 100 KB"
 "$bin/zx917-mkfile" --bytes 100000 "$work/SMALL.HEX" >/dev/null
 "$bin/zx917-mkfile" --bytes 100000000 "$work/HUGE.HEX" >/dev/null
@@ -76,39 +86,59 @@ assert rows[0][1] == rows[1][1] == "1", "a file failed its check"
 print(f"    {small * 1e6:.1f} us against {huge * 1e6:.1f} us: ratio {huge / small:.2f}")
 PY
 rm -f "$work/HUGE.HEX"
+fi
 
-if [ "${1:-}" != "--quick" ]; then
+if part d; then
     echo "(d) waiting for a silent instrument"
     rm -f "$work/com1"
-    "$bin/zx917-sim" --link "$work/com1" --fault silent:MAINTENANCE:DOWNLOAD 2>/dev/null &
+    "$bin/zx917-sim" --link "$work/com1" --fault silent:MAINTENANCE:DOWNLOAD >/dev/null 2>&1 &
     sim_pid=$!
     for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
     /usr/bin/env time -f "%e %U %S" -o "$work/time" "$bin/zx917-download" identify \
         --port "$work/com1" >/dev/null 2>&1 || true
     kill "$sim_pid" 2>/dev/null || true
     sim_pid=""
-    read -r wall user sys <"$work/time"
+    # time writes "Command exited with non-zero status 1" first: the figures are the last line.
+    read -r wall user sys < <(tail -1 "$work/time")
     python3 -c "print(f'    {float($user)+float($sys):.2f} s CPU in {float($wall):.1f} s: {100*(float($user)+float($sys))/float($wall):.3f} %')"
 fi
 
-if [ "${1:-}" != "--quick" ]; then
-    echo "(e) the wizard window, emulated line rate 38400 baud 8E1"
+if part e; then
+    # The window and the command line on the same file, one after the other, so that both meet
+    # the same machine: the window must cost no more.
+    echo "(e) the wizard window against the command line, emulated line rate 38400 baud 8E1"
     "$bin/zx917-mkfile" --bytes 200000 "$work/GUI.HEX" >/dev/null
-    rm -f "$work/com1" "$work/report.json"
-    "$bin/zx917-sim" --link "$work/com1" --once --line-rate --answer-delay 0 --program-delay 500 \
-        --expect "$work/GUI.HEX" --report "$work/report.json" 2>/dev/null &
-    sim_pid=$!
-    for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
-    read -r wall cpu ok < <("$zx917_root/build/bench/zx917-gui-bench" "$work/com1" "$work/GUI.HEX")
-    for _ in $(seq 100); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.05; done
-    sim_pid=""
-    [ "$ok" = 1 ] && [ "$(json "$work/report.json" "d['verdict']")" = success ] || exit 1
-    python3 - "$work/report.json" "$wall" "$cpu" <<'PY'
+    sim_line() {
+        rm -f "$work/com1" "$work/report.json"
+        "$bin/zx917-sim" --link "$work/com1" --once --line-rate --answer-delay 0 \
+            --program-delay 500 --expect "$work/GUI.HEX" --report "$work/report.json" 2>/dev/null &
+        sim_pid=$!
+        for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
+    }
+    sim_done() {
+        for _ in $(seq 100); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.05; done
+        sim_pid=""
+        [ "$(json "$work/report.json" "d['verdict']")" = success ] || exit 1
+    }
+    ratio() {
+        python3 - "$work/report.json" "$@" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1])); t = d["transfer"]
 ideal_ms = (t["bytes_in"] + t["bytes_out"]) * 11 / 38400 * 1000 + t["delays_ms"]
-wall, cpu = float(sys.argv[2]), float(sys.argv[3])
-print(f"    transfer {t['ms']} ms, ideal {ideal_ms:.0f} ms: ratio {t['ms'] / ideal_ms:.3f}")
-print(f"    window CPU share of the download's wall time ({wall:.1f} s): {100 * cpu / wall:.2f} %")
+wall, cpu, who = float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+print(f"    {who}: transfer {t['ms']} ms, ideal {ideal_ms:.0f} ms: ratio {t['ms'] / ideal_ms:.3f};"
+      f" CPU {100 * cpu / wall:.2f} % of {wall:.1f} s")
 PY
+    }
+    sim_line
+    /usr/bin/env time -f "%e %U %S" -o "$work/time" "$bin/zx917-download" download \
+        --port "$work/com1" --file "$work/GUI.HEX" --yes >/dev/null 2>"$work/err"
+    sim_done
+    read -r wall user sys < <(tail -1 "$work/time")
+    ratio "$wall" "$(python3 -c "print($user + $sys)")" "command line (whole run)"
+    sim_line
+    read -r wall cpu ok < <("$zx917_root/build/bench/zx917-gui-bench" "$work/com1" "$work/GUI.HEX")
+    sim_done
+    [ "$ok" = 1 ] || exit 1
+    ratio "$wall" "$cpu" "window, clip playing (from Execute)"
 fi
