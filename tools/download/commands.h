@@ -9,5 +9,6 @@ namespace zx917 {
 int RunCheckCommand(const std::vector<std::string>& files);
 int RunIdentifyCommand(const std::vector<std::string>& args);
 int RunDownloadCommand(const std::vector<std::string>& args);
+int RunHistoryCommand(const std::vector<std::string>& args);
 
 }  // namespace zx917
