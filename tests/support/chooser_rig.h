@@ -9,6 +9,7 @@
 
 #include "app/texts.h"
 #include "common/download_files.h"
+#include "support/active_window.h"
 #include "support/fake_dialogs.h"
 #include "ui/chooser/frm_new_sel.h"
 
@@ -34,18 +35,15 @@ struct ChooserRig {
                              .listFiles = listFiles});
         chooser->Form_Load();
         chooser->show();
-        QApplication::setActiveWindow(chooser.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(chooser.get()));
+        EXPECT_TRUE(activate(chooser.get()));
         return *chooser;
     }
 
-    // Keys as a keyboard sends them: to the widget that has the focus, after a click into box.
-    void type(QWidget* box, const QString& text) {
-        box->setFocus(Qt::MouseFocusReason);
-        for (const QChar c : text) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    }
+    // Keys as a keyboard sends them: to the widget that has the focus, after a click into box,
+    // once the chooser is the active window (a help window opened by F1 may have taken it).
+    void type(QWidget* box, const QString& text) { typeInto(box, text); }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+        pressKey(chooser.get(), k, modifiers);
     }
 
     std::string hex() const { return app.HexFolder; }

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <filesystem>
 
+#include "support/active_window.h"
 #include "support/wizard_rig.h"
 
 namespace zx917 {
@@ -94,9 +95,7 @@ TEST(Help_Buttons, EachPageAtItsTopicAndF1AtTheContents) {
     EXPECT_TRUE(TopicAtTop(r.w().helpViewer(), 24));
     r.w().GoToPage(3);
     r.click(r.w().CmdHelp[3]);  // away from the contents first
-    r.w().activateWindow();
-    QApplication::setActiveWindow(&r.w());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&r.w()));
+    ASSERT_TRUE(test::activate(&r.w()));
     r.w().CmdHelp[3]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
     EXPECT_TRUE(TopicAtTop(r.w().helpViewer(), 1));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "support/active_window.h"
 #include "support/wizard_rig.h"
 
 namespace zx917 {
@@ -151,14 +152,13 @@ TEST(Settings_Apply, TheChoiceReachesThePort) {
 // Enter presses Preset; the port's tooltip follows the port chosen by keys.
 TEST(Settings_Keys, TypedSpeedEnterPresetAndPortTooltip) {
     WizardRig r;
-    r.w().activateWindow();
-    QApplication::setActiveWindow(&r.w());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&r.w()));
+    ASSERT_TRUE(test::activate(&r.w()));
     r.click(r.w().CmdNext[0]);
     ASSERT_EQ(r.page(), 1);
     auto& s = *r.w().settings;
     auto keys = [](QWidget* w, const std::vector<int>& ks) {
         w->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), w);
         for (int k : ks) QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k));
     };
     EXPECT_TRUE(s.cboPort->toolTip().contains("/dev/ttyUSB0"))

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <set>
 
+#include "support/active_window.h"
 #include "support/wizard_rig.h"
 #include "ui/common/centre.h"
 #include "ui/common/twips.h"
@@ -273,9 +274,7 @@ std::string focused() {
 
 TEST(Wizard_Pages, TabCyclesThroughTheShownPageOnly) {
     WizardRig r;
-    r.w().activateWindow();
-    QApplication::setActiveWindow(&r.w());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&r.w()));
+    ASSERT_TRUE(test::activate(&r.w()));
     // Lists are filled as the page is entered; page 2's forward button enabled by a choice.
     r.w().settings->ProtSettings();
     const std::vector<std::vector<std::string>> cycles = {
@@ -321,9 +320,7 @@ TEST(Wizard_Pages, EnterPressesEveryButton) {
     for (const auto& [page, name] : buttons) {
         SCOPED_TRACE(name.toStdString());
         WizardRig r;
-        r.w().activateWindow();
-        QApplication::setActiveWindow(&r.w());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&r.w()));
+        ASSERT_TRUE(test::activate(&r.w()));
         r.w().GoToPage(page);
         auto* b = r.w().findChild<QPushButton*>(name);
         b->setEnabled(true);

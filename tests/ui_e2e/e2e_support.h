@@ -4,21 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/download_files.h"
+#include "support/active_window.h"
 #include "support/pty.h"
 #include "ui/chooser/frm_new_sel.h"
 #include "ui/wizard/program.h"
@@ -65,39 +71,120 @@ private:
     QProcess proc_;
 };
 
-// Answers the modal windows as an engineer would, and notes what they said.
+// The longest an end-to-end window test may run: well under ctest's limit of 180 s, so that a
+// test that cannot go on says what it waited for instead of being killed without a word.
+inline constexpr int kTestCeilingMs = 120000;
+
+// What the test waits for now, for the watchdog's message.
+inline std::string& currentWait() {
+    static std::string what = "the test to start";
+    return what;
+}
+
+// Answers the modal windows as an engineer would, and notes what they said. A modal that the
+// test did not ask for (a question beyond the answers given, a chooser nobody expects, a second
+// chooser inside the first, any other dialog) fails the test at once and is closed, so that
+// nothing waits for an answer that never comes. Past kTestCeilingMs the test ends, saying what
+// it waited for: a wait nested in a dialog's own event loop cannot return to the test.
 class ModalAnswerer {
 public:
     ModalAnswerer() {
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
         timer_.start();
+        started_.start();
+        currentWait() = "the test to start";
     }
-    std::deque<bool> answers;                     // questions: OK when true; Cancel when empty
-    std::function<void(ui::FrmNewSel&)> chooser;  // what to do in the file chooser
-    std::vector<std::string> texts;               // every message box's text
+    std::deque<bool> answers;  // questions: OK when true; a question beyond them is a failure
+    // What to do in the next file chooser, once it is the active window; one chooser each time
+    // it is set.
+    std::function<void(ui::FrmNewSel&)> chooser;
+    std::vector<std::string> texts;       // every message box's text
+    std::vector<std::string> unexpected;  // the modals that were closed as unexpected
 
 private:
+    // Runs on the timer; what it starts runs from the event loop, so that this timer keeps
+    // turning in the dialogs' own loops (a timer's slot is never entered twice).
     void look() {
+        if (started_.elapsed() > kTestCeilingMs) giveUp();
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || modal == seen_) return;
+        seen_ = modal;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            seen_ = box;
-            texts.push_back(box->text().toStdString());
-            const bool question = box->button(QMessageBox::Cancel) != nullptr;
-            bool ok = true;
-            if (question) {
-                ok = !answers.empty() && answers.front();
-                if (!answers.empty()) answers.pop_front();
-            }
-            QTest::keyClick(box, ok ? Qt::Key_Return : Qt::Key_Escape);
+            answerBox(box);
         } else if (auto* c = dynamic_cast<ui::FrmNewSel*>(modal)) {
-            seen_ = c;
-            if (chooser) chooser(*c);
+            answerChooser(c);
+        } else {
+            reject(modal, "nobody expects it");
         }
     }
+
+    void answerBox(QMessageBox* box) {
+        const bool question = box->button(QMessageBox::Cancel) != nullptr;
+        if (question && answers.empty()) {
+            reject(box, "a question beyond the answers given");
+            return;
+        }
+        texts.push_back(box->text().toStdString());
+        bool ok = true;
+        if (question) {
+            ok = answers.front();
+            answers.pop_front();
+        }
+        // A click on the button: the answer does not depend on which button is the default.
+        QAbstractButton* button = box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel);
+        if (button == nullptr) button = box->buttons().value(0);
+        QPointer<QAbstractButton> b(button);
+        QTimer::singleShot(0, box, [b] {
+            if (b) QTest::mouseClick(b, Qt::LeftButton);
+        });
+    }
+
+    void answerChooser(ui::FrmNewSel* c) {
+        if (chooserOpen_ != nullptr && chooserOpen_->isVisible()) {
+            // One failure for the pair: the inner one first, so that both loops can end.
+            reject(c, "a second file chooser while one is open; both are closed");
+            chooserOpen_->reject();
+            return;
+        }
+        if (!chooser) {
+            reject(c, "nobody expects a file chooser");
+            return;
+        }
+        chooserOpen_ = c;
+        QTimer::singleShot(0, c, [c, act = std::exchange(chooser, {})] {
+            if (const auto active = activate(c); !active) {
+                ADD_FAILURE() << active.message();
+                c->reject();
+                return;
+            }
+            act(*c);
+        });
+    }
+
+    void reject(QWidget* modal, const std::string& why) {
+        const std::string what = describeWindow(modal) + ": " + why;
+        unexpected.push_back(what);
+        ADD_FAILURE() << "unexpected " << what << "; it is closed";
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+    }
+
+    [[noreturn]] void giveUp() {
+        ADD_FAILURE() << "gave up after " << kTestCeilingMs / 1000 << " s waiting for "
+                      << currentWait() << " (modal window: "
+                      << describeWindow(QApplication::activeModalWidget()) << ")";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
     QTimer timer_;
-    QWidget* seen_ = nullptr;
+    QElapsedTimer started_;
+    QPointer<QWidget> seen_;  // a new box may come at the address of one gone
+    QPointer<ui::FrmNewSel> chooserOpen_;
 };
 
 // A program folder with our help file and clip, and the download file in "HEX".
@@ -116,12 +203,18 @@ inline std::string MakeDownloadFile(const std::string& path, const char* revisio
     return path;
 }
 
-// Turns the event loop until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& done, int ms) {
+// Turns the event loop until the condition holds or the time is up; says what it waited for
+// when it gives up.
+inline ::testing::AssertionResult waitFor(const std::string& what,
+                                          const std::function<bool()>& done, int ms) {
+    currentWait() = what;
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QTest::qWait(10);
-    return done();
+    if (done()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "gave up after " << ms << " ms waiting for " << what
+           << " (modal window: " << describeWindow(QApplication::activeModalWidget()) << ")";
 }
 
 }  // namespace zx917::test

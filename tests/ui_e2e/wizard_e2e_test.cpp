@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <gtest/gtest-spi.h>
+
 #include <QRegularExpression>
 
 #include "history/service_record.h"
@@ -42,15 +44,16 @@ struct E2e {
     void click(QPushButton* b) {
         QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
     }
-    bool waitPage(int page, int ms) {
-        return test::waitFor([&] { return w().currentPage() == page; }, ms);
+    ::testing::AssertionResult waitPage(int page, int ms) {
+        return test::waitFor("page " + std::to_string(page),
+                             [&] { return w().currentPage() == page; }, ms);
     }
     // Identified, the file chosen as "&Open" leaves it (A.02.00), page 3 shown.
-    bool toPage3(const std::string& file) {
+    ::testing::AssertionResult toPage3(const std::string& file) {
         click(w().CmdNext[0]);
-        if (!waitPage(1, kStep)) return false;
+        if (auto r = waitPage(1, kStep); !r) return r;
         click(w().CmdNext[1]);
-        if (!waitPage(2, kStep)) return false;
+        if (auto r = waitPage(2, kStep); !r) return r;
         program->app.FilePath = file;
         program->app.SelectedFileName = "NEW.HEX";
         program->app.SelectedRevision = "A.02.00";
@@ -131,14 +134,15 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     answer.chooser = [](ui::FrmNewSel& c) {
         EXPECT_EQ(c.File->count(), 1);
         EXPECT_EQ(c.File->item(0)->text(), "NEW.HEX");
-        c.FileName->setFocus();
-        QTest::keyClicks(QApplication::focusWidget(), "new.hex");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // checks
+        if (!test::typeInto(c.FileName, "new.hex")) return c.reject();
+        test::pressKey(&c, Qt::Key_Return);  // checks
         EXPECT_EQ(c.FirmRev2->text(), "A.02.00");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // "&Open" has the focus
+        EXPECT_EQ(QApplication::focusWidget(), c.OpenCom);
+        test::pressKey(&c, Qt::Key_Return);  // "&Open" has the focus
     };
     e.click(e.w().CmdFirmSelect);
-    ASSERT_TRUE(test::waitFor([&] { return e.w().CmdNext[2]->isEnabled(); }, kStep));
+    ASSERT_TRUE(test::waitFor("the chosen file on page 2",
+                               [&] { return e.w().CmdNext[2]->isEnabled(); }, kStep));
     EXPECT_EQ(e.w().NewFirmInfo[2]->text(), "A.02.00");
     EXPECT_EQ(e.w().NewFirmFile[2]->text(), "NEW.HEX");
     EXPECT_EQ(e.program->app.FilePath, e.folder.dir.path() + "/HEX/new.hex");
@@ -159,7 +163,7 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     const std::string report = sim.stop();
     EXPECT_NE(report.find("\"verdict\": \"success\""), std::string::npos) << report;
     e.click(e.w().CmdNext[5]);
-    ASSERT_TRUE(test::waitFor([&] { return e.ended == 1; }, kStep));
+    ASSERT_TRUE(test::waitFor("the program's end", [&] { return e.ended == 1; }, kStep));
     EXPECT_EQ(answer.texts.back(), "OK to exit the download program?");
     EXPECT_FALSE(e.program->port.portOpen());
 
@@ -192,6 +196,45 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     EXPECT_EQ((*rows)[1].frontEnd, "wizard");
     EXPECT_EQ((*rows)[1].filePath, e.folder.dir.path() + "/HEX/new.hex");
     EXPECT_EQ((*rows)[0].frontEnd, "command line");
+}
+
+// A test of the test support: a chooser answer that sends Return to the main window (where
+// the keys go when they are sent before the chooser is active) opens a second chooser inside the
+// first. The answerer fails the test within seconds, naming the dialog, and closes both.
+TEST(E2e_Support, UnexpectedChooserFailsAtOnceInsteadOfHanging) {
+    gen::TempDir dir;
+    SimProcess sim(dir.path(), {"--revision", "A.01.02"});
+    ASSERT_TRUE(sim.ready());
+    ::setenv("ZX917_COM1", sim.link().c_str(), 1);
+    ModalAnswerer answer;
+    E2e e;
+    e.click(e.w().CmdNext[0]);
+    ASSERT_TRUE(e.waitPage(1, kStep));
+    e.click(e.w().CmdNext[1]);
+    ASSERT_TRUE(e.waitPage(2, kStep));
+    ui::FrmMain* w = &e.w();
+    QElapsedTimer t;
+    t.start();
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        answer.chooser = [w](ui::FrmNewSel&) {
+            QTest::keyClick(w->CmdFirmSelect, Qt::Key_Return);  // the wrong window
+        };
+        e.click(w->CmdFirmSelect);
+        EXPECT_TRUE(test::waitFor("both choosers closed", [&] {
+            return !answer.unexpected.empty() && QApplication::activeModalWidget() == nullptr;
+        }, 10000));
+    }
+    EXPECT_LT(t.elapsed(), 10000);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message())
+                  .find("unexpected file chooser \"Open\": a second file chooser while one is open"),
+              std::string::npos)
+        << failures.GetTestPartResult(0).message();
+    EXPECT_EQ(e.w().currentPage(), 2);
+    EXPECT_FALSE(e.w().CmdNext[2]->isEnabled());  // nothing was chosen
 }
 
 TEST(E2e_Wizard, AbortMidTransferEndsOnPageZero) {
@@ -270,7 +313,8 @@ TEST(E2e_Wizard, ClosedMidTransferRecordedAsCancelled) {
     });
     closer.start(10);
     e.click(e.w().CmdNext[3]);
-    ASSERT_TRUE(test::waitFor([&] { return e.ended == 1 && e.w().currentPage() == 0; }, kStep));
+    ASSERT_TRUE(test::waitFor("the end after the close",
+                               [&] { return e.ended == 1 && e.w().currentPage() == 0; }, kStep));
     std::string error;
     const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
     ASSERT_TRUE(rows && rows->size() == 1) << error;
@@ -296,7 +340,7 @@ TEST(E2e_WizardDeathTest, ClosingWhileWaitingEndsTheProcess) {
             program.Main();
             auto* w = program.window.get();
             QTimer::singleShot(0, [w] { QTest::mouseClick(w->CmdNext[0], Qt::LeftButton); });
-            test::waitFor([w] { return w->currentPage() == 1; }, kStep);
+            (void)test::waitFor("page 1", [w] { return w->currentPage() == 1; }, kStep);
             // Closed once the identification waits for an answer that never comes: the check
             // runs from the event loop, inside the wait of the click's handler.
             QTimer closer;
@@ -337,7 +381,7 @@ TEST(E2e_Instance, OneCopyAtATime) {
     };
     QProcess first;
     ASSERT_TRUE(start(first));
-    ASSERT_TRUE(test::waitFor([&] { return lockHeld(lock); }, kStep));
+    ASSERT_TRUE(test::waitFor("the lock held", [&] { return lockHeld(lock); }, kStep));
     QProcess second;
     ASSERT_TRUE(start(second));
     ASSERT_TRUE(second.waitForFinished(kStep));
@@ -350,7 +394,7 @@ TEST(E2e_Instance, OneCopyAtATime) {
     first.waitForFinished(kStep);
     QProcess third;
     ASSERT_TRUE(start(third));
-    ASSERT_TRUE(test::waitFor([&] { return lockHeld(lock); }, kStep));
+    ASSERT_TRUE(test::waitFor("the lock held", [&] { return lockHeld(lock); }, kStep));
     EXPECT_EQ(third.state(), QProcess::Running);
     third.kill();
     third.waitForFinished(kStep);
