@@ -40,11 +40,15 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::setenv("ZX917_COM1", argv[1], 1);
     QApplication app(argc, argv);
     zx917::gen::TempDir folder;
     zx917::ui::ProgramOptions o;
     o.programFolder = folder.path();
+    // "Com1" is the device given, and nothing else is listed.
+    o.comSources.list = [device = std::string(argv[1])] {
+        return std::vector<zx917::SystemPort>{{"bench", device, "", true}};
+    };
+    o.comSources.variable = [](const char*) -> const char* { return nullptr; };
     // The clip plays during the transfer, as it does for the engineer.
     std::filesystem::copy_file(ZX917_PROGRAM_DIR "/Filemove.avi", folder.path() + "/Filemove.avi");
     zx917::ui::Program program(o);
@@ -69,12 +73,15 @@ int main(int argc, char** argv) {
     click(w.CmdNext[1]);
     if (!waitFor([&] { return w.currentPage() == 2; }, 120000)) return 1;
     // The file as the chooser's "&Open" leaves it.
-    program.app.FilePath = std::filesystem::absolute(argv[2]).string();
-    program.app.SelectedFileName = "BENCH.HEX";
-    if (!zx917::CheckDownloadFile({program.app, program.file, program.dialogs, program.texts},
-                                  program.app.FilePath, 0))
-        return 1;
-    program.app.SelectedRevision = program.app.NewRevision;
+    const auto path = std::filesystem::absolute(argv[2]);
+    const auto checked = zx917::AcceptDownloadFile(
+        {program.app, program.file, program.dialogs, program.texts}, path.string(), 0);
+    if (!checked) return 1;
+    w.session().choose(zx917::ChosenFile{.folder = path.parent_path().string(),
+                                         .name = "BENCH.HEX",
+                                         .path = path.string(),
+                                         .revision = checked->revision,
+                                         .bytes = checked->bytes});
     w.CmdNext[2]->setEnabled(true);
     click(w.CmdNext[2]);
     if (!waitFor([&] { return w.currentPage() == 3; }, 5000)) return 1;

@@ -163,7 +163,7 @@ TEST(Download_Failure, RestartOnAHeldLineEndsWithTheMessage) {
     layout.sections = gen::StandardSections(6);
     r.choose(gen::Build(layout));
     ASSERT_TRUE(r.ops.ReadCurrentRevision());
-    ASSERT_TRUE(r.ops.PrepareDownload());
+    ASSERT_TRUE(r.PrepareDownload());
     auto& port = r.world.port;
     int records = 0;
     port.onSent = [&](const test::Sent& s) {
@@ -173,7 +173,7 @@ TEST(Download_Failure, RestartOnAHeldLineEndsWithTheMessage) {
         port.inject("RESTART:P2\r\n", 1);
     };
     const int64_t from = r.world.clock.now();
-    EXPECT_FALSE(r.ops.StartDownload());
+    EXPECT_FALSE(r.StartDownload());
     EXPECT_EQ(r.dialogs.shown.back().text, "Download failed.");
     EXPECT_EQ(r.view.pages.back(), 0);
     EXPECT_LE(r.world.clock.now() - from, 30000);
@@ -181,35 +181,54 @@ TEST(Download_Failure, RestartOnAHeldLineEndsWithTheMessage) {
     expectUserPortAndQuietTimers(r);
 }
 
-TEST(Download_Failure, BadFileContentEndsTheTransferCleanly) {
+// Damaged files: the check before the estimate reads every record, so nothing of such a file
+// reaches the instrument; the transfer itself still ends cleanly on bytes it cannot read.
+TEST(Download_Failure, BadFileContentIsNeverSent) {
     struct Case {
         const char* name;
         std::function<void(gen::FileLayout&)> spoil;
+        bool transferCannotRead;  // the transfer's own reading stops at it too
     };
     const Case cases[] = {
         {"sections out of order",
-         [](gen::FileLayout& s) { std::swap(s.sections[0], s.sections[1]); }},
+         [](gen::FileLayout& s) { std::swap(s.sections[0], s.sections[1]); }, true},
         {"record cut by the end marker",
-         [](gen::FileLayout& s) { s.sections[3].records.pop_back(); }},
+         [](gen::FileLayout& s) { s.sections[3].records.pop_back(); }, true},
         {"record length below 6",
          [](gen::FileLayout& s) {
              s.sections[1].records[2] = {0x3A, 0x00, 0x00, 0x00, 0x00};
-         }},
-        {"marker missing", [](gen::FileLayout& s) { s.sections[2].marker = "[AMP]"; }},
+         },
+         true},
+        {"marker missing", [](gen::FileLayout& s) { s.sections[2].marker = "[AMP]"; }, true},
+        {"a record's checksum wrong", [](gen::FileLayout& s) { s.sections[1].records[1][5] ^= 1; },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FirmwareRig r;
         gen::FileLayout layout;
         layout.sections = gen::StandardSections(4);
         c.spoil(layout);
-        r.choose(gen::Build(layout));
-        EXPECT_FALSE(r.download());
-        const std::vector<test::FakeDialogs::Shown> want = {{"critical", "Download failed."}};
-        EXPECT_EQ(r.dialogs.shown, want);
-        EXPECT_EQ(r.view.pages.back(), 0);
-        EXPECT_TRUE(r.world.sendsOf("CLOSE").empty());
-        expectUserPortAndQuietTimers(r);
+        const gen::Bytes bad = gen::Build(layout);
+        {
+            FirmwareRig r;
+            r.choose(bad);
+            EXPECT_FALSE(r.download());
+            const std::vector<test::FakeDialogs::Shown> want = {
+                {"beep", ""}, {"critical", "This is not the download file."}};
+            EXPECT_EQ(r.dialogs.shown, want);
+            EXPECT_EQ(r.view.pages.back(), 2);
+            EXPECT_TRUE(r.world.sendsOf("REVD A.02.00").empty());
+            EXPECT_TRUE(r.world.sendsOf("OPEN").empty());
+            EXPECT_TRUE(r.world.instrument->areas().empty());
+        }
+        if (c.transferCannotRead) {
+            FirmwareRig r;
+            ASSERT_TRUE(r.ops.ReadCurrentRevision());
+            r.ops.TransferFirmware(std::make_shared<const FileBytes>(bad));
+            EXPECT_FALSE(r.world.app.StepResult);
+            EXPECT_TRUE(r.world.sendsOf("CLOSE").empty());
+            expectUserPortAndQuietTimers(r);
+        }
     }
 }
 
@@ -219,10 +238,10 @@ TEST(Download_Failure, FileGoneBeforeTheStart) {
     layout.sections = gen::StandardSections(2);
     r.choose(gen::Build(layout));
     ASSERT_TRUE(r.ops.ReadCurrentRevision());
-    ASSERT_TRUE(r.ops.PrepareDownload());
+    ASSERT_TRUE(r.PrepareDownload());
     std::remove(r.world.app.FilePath.c_str());
     const auto sentBefore = r.world.port.sent.size();
-    EXPECT_FALSE(r.ops.StartDownload());
+    EXPECT_FALSE(r.StartDownload());
     const std::vector<test::FakeDialogs::Shown> want = {{"beep", ""},
                                                         {"critical", "Could not read file."}};
     EXPECT_EQ(r.dialogs.shown, want);

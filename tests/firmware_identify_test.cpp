@@ -155,12 +155,12 @@ TEST(Identify_Prepare, EstimateShownAndBadFileSendsBackToPageTwo) {
     gen::FileLayout layout;
     layout.sections = gen::StandardSections(2);
     r.choose(gen::Build(layout), "A.02.00");
-    EXPECT_TRUE(r.ops.PrepareDownload());
+    EXPECT_TRUE(r.PrepareDownload());
     EXPECT_EQ(r.world.app.NewRevision.str(), "A.02.00");
     EXPECT_EQ(r.ops.EstimatedTime, 160);
     EXPECT_EQ(r.view.remTime2, "02:40");
     r.choose(gen::Bytes{'x'});
-    EXPECT_FALSE(r.ops.PrepareDownload());
+    EXPECT_FALSE(r.PrepareDownload());
     EXPECT_EQ(r.view.pages.back(), 2);
     EXPECT_EQ(r.dialogs.shown.back().text, "This is not the download file.");
 }

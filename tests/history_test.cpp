@@ -198,27 +198,19 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
             ASSERT_TRUE(ParseFault(c.fault, f));
             o.faults = {f};
         }
-        test::FirmwareRig r(o);
+        gen::TempDir records;
+        test::FirmwareRig r(o, true, records.path() + "/h.sqlite");
+        r.world.port.setDevice("/dev/ttyUSB0");
         const gen::Bytes file = test::DownloadFile("A.02.00", 6);
+        ASSERT_TRUE(r.session.identify());
         r.choose(file);
-        std::vector<std::string> warnings;
-        DownloadRecorder rec({.app = r.world.app,
-                              .engine = r.world.engine,
-                              .frontEnd = "wizard",
-                              .historyPath = r.dir.path() + "/h.sqlite",
-                              .traceFile = {},
-                              .portDevice = [] { return std::string("/dev/ttyUSB0"); },
-                              .warn = [&](const std::string& w) { warnings.push_back(w); }});
-        ASSERT_TRUE(r.ops.ReadCurrentRevision());
-        ASSERT_TRUE(r.ops.PrepareDownload());
-        rec.begin();
+        ASSERT_TRUE(r.session.prepare());
         if (c.portVanishes) r.world.port.vanish(50);
-        const bool confirmed = r.ops.StartDownload();
+        const bool confirmed = r.session.execute();
         EXPECT_EQ(confirmed, c.confirmed);
-        rec.end(OutcomeOf(confirmed, r.world.engine.lineLog()));
-        EXPECT_TRUE(warnings.empty());
+        EXPECT_TRUE(r.warnings.empty());
         std::string error;
-        const auto rows = ServiceRecord::Read(r.dir.path() + "/h.sqlite", {}, error);
+        const auto rows = ServiceRecord::Read(records.path() + "/h.sqlite", {}, error);
         ASSERT_TRUE(rows && rows->size() == 1) << error;
         const Attempt& a = rows->front();
         EXPECT_EQ(a.outcome, c.outcome);

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 namespace zx917 {
 
 namespace {
@@ -11,53 +15,57 @@ constexpr int kCR = 13;
 constexpr int kLF = 10;
 }  // namespace
 
+std::shared_ptr<const FileBytes> ReadWholeFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (st.st_size > FileSlot::kLargest) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return nullptr;
+    auto bytes = std::make_shared<FileBytes>();
+    bytes->reserve(static_cast<std::size_t>(st.st_size));
+    uint8_t chunk[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        bytes->insert(bytes->end(), chunk, chunk + n);
+        if (bytes->size() > static_cast<std::size_t>(FileSlot::kLargest)) ok = false;
+        if (n < sizeof chunk || !ok) break;
+    }
+    ok = ok && std::ferror(f) == 0;
+    std::fclose(f);
+    return ok ? bytes : nullptr;
+}
+
 bool FileSlot::open(const std::string& path) {
     close();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) return false;
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-    if (std::fseek(file_, 0, SEEK_END) != 0) {
-        close();
-        return false;
-    }
-    length_ = std::ftell(file_);
-    if (length_ < 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-        close();
-        return false;
-    }
-    pos_ = 0;
-    return true;
+    bytes_ = ReadWholeFile(path);
+    return bytes_ != nullptr;
+}
+
+void FileSlot::open(std::shared_ptr<const FileBytes> bytes) {
+    close();
+    bytes_ = std::move(bytes);
 }
 
 void FileSlot::close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    length_ = 0;
+    bytes_.reset();
     pos_ = 0;
 }
 
 bool FileSlot::seek(int64_t pos1) {
-    if (file_ == nullptr || pos1 < 1) return false;
-    if (std::fseek(file_, static_cast<long>(pos1 - 1), SEEK_SET) != 0) return false;
-    pos_ = pos1 - 1;
+    if (!bytes_ || pos1 < 1) return false;
+    pos_ = pos1 - 1;  // past the end: the next read finds the end of the file
     return true;
 }
 
 int FileSlot::next() {
-    if (file_ == nullptr) return -1;
-    const int c = std::getc(file_);
-    if (c != EOF) ++pos_;
-    return c == EOF ? -1 : c;
+    if (!bytes_ || pos_ >= length()) return -1;
+    return (*bytes_)[static_cast<std::size_t>(pos_++)];
 }
 
-int FileSlot::peek() {
-    if (file_ == nullptr) return -1;
-    const int c = std::getc(file_);
-    if (c == EOF) return -1;
-    std::ungetc(c, file_);
-    return c;
+int FileSlot::peek() const {
+    if (!bytes_ || pos_ >= length()) return -1;
+    return (*bytes_)[static_cast<std::size_t>(pos_)];
 }
 
 bool FileSlot::readByte(uint8_t& b) {
@@ -68,16 +76,13 @@ bool FileSlot::readByte(uint8_t& b) {
 }
 
 bool FileSlot::readBytes(std::size_t n, std::vector<uint8_t>& out) {
-    if (file_ == nullptr) return false;
-    const std::size_t start = out.size();
-    out.resize(start + n);
-    const std::size_t got = std::fread(out.data() + start, 1, n, file_);
+    if (!bytes_) return false;
+    const int64_t left = pos_ < length() ? length() - pos_ : 0;
+    const std::size_t got = std::min<std::size_t>(n, static_cast<std::size_t>(left));
+    const auto from = bytes_->begin() + static_cast<std::ptrdiff_t>(pos_);
+    out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(got));
     pos_ += static_cast<int64_t>(got);
-    if (got != n) {
-        out.resize(start + got);
-        return false;
-    }
-    return true;
+    return got == n;
 }
 
 bool FileSlot::readLine(std::string& line) {

@@ -1,8 +1,8 @@
 #include "firmware/download_file.h"
 
-#include <limits>
 #include <string_view>
 
+#include "firmware/file_scan.h"
 #include "firmware/revision.h"
 #include "link/wildcard.h"
 
@@ -10,18 +10,18 @@ namespace zx917 {
 
 namespace {
 
-bool failRead(const FileCheckParts& p) {
+std::nullopt_t failRead(const FileCheckParts& p) {
     p.file.close();
     p.dialogs.beep();
     p.dialogs.critical(p.texts.MessageTable[kMsgCouldNotRead]);
-    return false;
+    return std::nullopt;
 }
 
-bool failNotDownload(const FileCheckParts& p) {
+std::nullopt_t failNotDownload(const FileCheckParts& p) {
     p.file.close();
     p.dialogs.beep();
     p.dialogs.critical(p.texts.MessageTable[kMsgNotDownloadFile]);
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -41,11 +41,14 @@ std::optional<bool> CheckFileHeader(const FileCheckParts& p) {
     return true;
 }
 
-bool CheckDownloadFile(const FileCheckParts& p, const std::string& path, int16_t ask) {
-    // An exact path test: wildcard characters in the path are plain characters.
+namespace {
+
+// The check, on the bytes read once; with `records` also the walk of every record.
+std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& path, int16_t ask,
+                                 bool records) {
+    // An exact path test: wildcard characters in the path are plain characters. A file larger
+    // than 32-bit positions can count is no download file we can read.
     if (!p.file.open(path)) return failRead(p);
-    // Positions and counts are 32-bit: a larger file is no download file we can read.
-    if (p.file.length() > std::numeric_limits<int32_t>::max()) return failRead(p);
 
     const std::optional<bool> header = CheckFileHeader(p);
     if (!header) return failRead(p);
@@ -56,15 +59,29 @@ bool CheckDownloadFile(const FileCheckParts& p, const std::string& path, int16_t
     p.app.NewRevision = std::string_view(field).substr(0, 7);
 
     std::string line;
-    if (!p.file.seek(p.file.length() - 5) || !p.file.readLine(line)) return failRead(p);
+    if (!p.file.seek(p.file.length() - 5) || !p.file.readLine(line))
+        return failRead(p);
     if (!WildcardMatch(line, kEndMarkerPattern)) return failNotDownload(p);
+    if (records && !ScanDownloadFile(p.file, true).ok) return failNotDownload(p);
+    CheckedFile checked{p.file.bytes(), p.app.NewRevision};
     p.file.close();
 
     if (ask == 1 && NeedsHardwareChange(p.app.CurrentRevision, p.app.NewRevision)) {
         p.dialogs.beep();
-        return p.dialogs.question(p.texts.MessageTable[kMsgHardwareChange]);
+        if (!p.dialogs.question(p.texts.MessageTable[kMsgHardwareChange])) return std::nullopt;
     }
-    return true;
+    return checked;
+}
+
+}  // namespace
+
+bool CheckDownloadFile(const FileCheckParts& p, const std::string& path, int16_t ask) {
+    return check(p, path, ask, false).has_value();
+}
+
+std::optional<CheckedFile> AcceptDownloadFile(const FileCheckParts& p, const std::string& path,
+                                              int16_t ask) {
+    return check(p, path, ask, true);
 }
 
 }  // namespace zx917

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,21 @@ struct FileCheckParts {
 // True when the file is a download file and the user did not refuse the hardware change.
 // An ask flag of 1 asks the hardware-change question; any other value never asks.
 bool CheckDownloadFile(const FileCheckParts& parts, const std::string& path, int16_t ask);
+
+// A file that the accepting check passed: the bytes it read, which are the bytes that go on
+// the line, and the revision of its header.
+struct CheckedFile {
+    std::shared_ptr<const FileBytes> bytes;
+    Rev7 revision;
+};
+
+// The check that accepts a file for a download (the chooser's, the command line's, the one
+// before the estimate): CheckDownloadFile's on the bytes read once, and, before the
+// hardware-change question, every record of every section read and its checksum verified, as
+// the transfer will read them. A file cut short or with a damaged record is "This is not the
+// download file." and nothing of it is ever sent. Nothing when the file is refused.
+std::optional<CheckedFile> AcceptDownloadFile(const FileCheckParts& parts, const std::string& path,
+                                              int16_t ask);
 
 // Checks the header tags of the open file and rewinds it. Nothing on a read failure.
 std::optional<bool> CheckFileHeader(const FileCheckParts& parts);

@@ -30,6 +30,7 @@ bool FirmwareOperations::ReadCurrentRevision() {
     app.StepResult = false;
     p_.engine.RunStage(kStageEnterDownload, 0);
     if (!app.StepResult) {
+        if (identificationFailed) identificationFailed();
         p_.dialogs.critical(p_.texts.MessageTable[kMsgPortMissing]);
         p_.view.setSettingsControlsEnabled(true);
         p_.port.setSettings(app.PortSettings);
@@ -41,8 +42,14 @@ bool FirmwareOperations::ReadCurrentRevision() {
     return true;
 }
 
-bool FirmwareOperations::PrepareDownload() {
-    if (!CheckDownloadFile(checkParts(), p_.app.FilePath, 0)) {
+bool FirmwareOperations::PrepareDownload(const ChosenFile& chosen) {
+    const auto checked = AcceptDownloadFile(checkParts(), chosen.path, 0);
+    if (checked && (!chosen.bytes || *checked->bytes != *chosen.bytes)) {
+        // Copied or synced over since it was chosen: not the file the engineer accepted.
+        p_.dialogs.beep();
+        p_.dialogs.critical(p_.texts.MessageTable[kMsgCouldNotRead]);
+    }
+    if (!checked || !chosen.bytes || *checked->bytes != *chosen.bytes) {
         p_.view.GoToPage(2);
         return false;
     }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/app_state.h"
 #include "app/dialogs.h"
 #include "app/file_slot.h"
 #include "app/texts.h"
+#include "firmware/chosen_file.h"
 #include "firmware/download_file.h"
 #include "firmware/download_view.h"
 #include "link/engine.h"
@@ -34,12 +36,18 @@ public:
     // False (after entry 0 has been shown) when it did not answer as expected.
     bool ReadCurrentRevision();
     // Checks the chosen file again and shows the estimate; false (back on page 2) when the
-    // file fails its check.
-    bool PrepareDownload();
-    // Runs the whole download and shows page 5 on success, page 0 or 2 otherwise.
-    // True when the instrument confirmed the new revision.
-    bool StartDownload();
-    void TransferFirmware();
+    // file fails its check or no longer holds the bytes its check accepted.
+    bool PrepareDownload(const ChosenFile& chosen);
+    // Runs the whole download of the accepted bytes and shows page 5 on success, page 0 or 2
+    // otherwise; nothing is sent when the file on disk is no longer the file checked. True when
+    // the instrument confirmed the new revision.
+    bool StartDownload(const ChosenFile& chosen);
+    void TransferFirmware(const std::shared_ptr<const FileBytes>& bytes);
+
+    // The end of a run that fails or finishes, before its message box: the attempt of the
+    // service record ends with the run, not with the engineer's reading of the box.
+    std::function<void()> identificationFailed;
+    std::function<void(bool confirmed)> transferEnded;
 
     int32_t TotalSize1() const { return p_.app.DownloadFileLength; }
     std::string RemTimeFormat(int32_t bytes) const;

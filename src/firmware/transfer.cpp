@@ -1,6 +1,4 @@
 // The download run: stage 3, the four sections record by record, stage 8, the port put back.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "firmware/operations.h"
@@ -9,16 +7,10 @@
 
 namespace zx917 {
 
-namespace {
-bool isPlainFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-}  // namespace
-
-bool FirmwareOperations::StartDownload() {
+bool FirmwareOperations::StartDownload(const ChosenFile& chosen) {
     AppState& app = p_.app;
-    if (!isPlainFile(app.FilePath)) {
+    // Removed, replaced or changed since its check: nothing of it is sent.
+    if (!chosen.unchangedOnDisk()) {
         p_.dialogs.beep();
         p_.dialogs.critical(p_.texts.MessageTable[kMsgCouldNotRead]);
         p_.view.GoToPage(2);
@@ -28,8 +20,9 @@ bool FirmwareOperations::StartDownload() {
     p_.view.setProgressRange(0, progressMax_);
     p_.view.setByteLabel(ByteLabel(0));
     p_.view.setAnimationPlaying(true);
-    TransferFirmware();
+    TransferFirmware(chosen.bytes);
     p_.view.setAnimationPlaying(false);
+    if (transferEnded) transferEnded(app.StepResult);
     if (!app.StepResult) {
         p_.dialogs.critical(p_.texts.MessageTable[kMsgDownloadFailed]);
         p_.view.GoToPage(0);
@@ -40,7 +33,7 @@ bool FirmwareOperations::StartDownload() {
     return true;
 }
 
-void FirmwareOperations::TransferFirmware() {
+void FirmwareOperations::TransferFirmware(const std::shared_ptr<const FileBytes>& bytes) {
     AppState& app = p_.app;
     Engine& engine = p_.engine;
     app.RestartPosition = 1;
@@ -49,9 +42,10 @@ void FirmwareOperations::TransferFirmware() {
     p_.view.setProgressValue(0);
     int32_t shown = 0;
 
-    if (!p_.file.open(app.FilePath)) {
-        engine.FailRun("the download file cannot be opened");
+    if (!bytes) {
+        engine.FailRun("no download file");
     } else {
+        p_.file.open(bytes);
         engine.RunStage(kStageOpen, 0);
         for (int index = 0; app.StepResult && index < static_cast<int>(SectionTable.size());
              ++index) {

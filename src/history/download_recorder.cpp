@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <filesystem>
 
 #include "app/identity.h"
 #include "history/sha256.h"
@@ -69,7 +68,6 @@ void DownloadRecorder::begin() {
     // The line's counts and the confirmation are this attempt's own.
     p_.engine.lineLog().confirmedRevision.clear();
     atBegin_ = p_.engine.lineLog();
-    hashedPath_.clear();
     began_ = std::chrono::steady_clock::now();
     gather();
     attempt_.id = record_.start(attempt_);
@@ -79,25 +77,24 @@ void DownloadRecorder::begin() {
 void DownloadRecorder::gather() {
     const AppState& app = p_.app;
     const LineLog& line = p_.engine.lineLog();
-    attempt_.port = p_.portDevice ? p_.portDevice() : "";
+    if (const std::string device = p_.port.device(); !device.empty()) attempt_.port = device;
     attempt_.lineSettings = app.PortSettings + (app.PortHandshaking == 1 ? " Xon/Xoff" : "") + " " +
                             terminatorName(app.Terminator);
     attempt_.identity = line.identity;
     attempt_.revisionBefore = revision(app.CurrentRevision);
-    attempt_.revisionAnnounced = revision(app.NewRevision);
     attempt_.revisionConfirmed = line.confirmedRevision;
     attempt_.recordsSent = line.recordsSent - atBegin_.recordsSent;
     attempt_.resends = line.resends - atBegin_.resends;
     attempt_.restarts = line.restarts - atBegin_.restarts;
-    if (!app.FilePath.empty() && app.FilePath != hashedPath_) {
-        hashedPath_ = app.FilePath;
-        attempt_.filePath = app.FilePath;
-        attempt_.fileName = std::filesystem::path(app.FilePath).filename().string();
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(app.FilePath, ec);
-        attempt_.fileSize = ec ? 0 : static_cast<int64_t>(size);
-        attempt_.fileSha256 = Sha256OfFile(app.FilePath).value_or("");
-    }
+}
+
+void DownloadRecorder::setFile(const std::string& name, const std::string& path,
+                               const std::string& announced, const FileBytes& bytes) {
+    attempt_.revisionAnnounced = announced;
+    attempt_.fileName = name;
+    attempt_.filePath = path;
+    attempt_.fileSize = static_cast<int64_t>(bytes.size());
+    attempt_.fileSha256 = Sha256Hex(bytes);
 }
 
 void DownloadRecorder::update() {

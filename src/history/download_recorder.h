@@ -9,8 +9,10 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/file_slot.h"
 #include "history/service_record.h"
 #include "link/engine.h"
+#include "link/serial_port.h"
 
 namespace zx917 {
 
@@ -19,8 +21,8 @@ struct RecorderParts {
     Engine& engine;
     std::string frontEnd;                     // "wizard" or "command line"
     std::string historyPath;                  // DefaultHistoryPath() when empty
-    std::string traceFile;                    // the support trace, when one is written
-    std::function<std::string()> portDevice;  // the device path of the port in use
+    std::string traceFile;  // the support trace, when one is written
+    const SerialPort& port;  // asked which device it has open
     ServiceRecord::Warn warn;
 };
 
@@ -33,6 +35,10 @@ public:
 
     // The attempt starts: its row is written now, as "interrupted".
     void begin();
+    // The file chosen for this attempt and the revision it announces: its size and SHA-256 are
+    // those of the accepted bytes, the ones sent.
+    void setFile(const std::string& name, const std::string& path, const std::string& revision,
+                 const FileBytes& bytes);
     // What is known by now (the identification, the file) goes into the row.
     void update();
     // The attempt ended with this outcome.
@@ -47,7 +53,6 @@ private:
     Attempt attempt_;
     LineLog atBegin_;
     std::chrono::steady_clock::time_point began_;
-    std::string hashedPath_;  // the file whose size and hash the row holds
     bool inProgress_ = false;
 };
 

@@ -54,6 +54,12 @@ public:
     // OnComm: raised for every real event with commEvent() telling which.
     void setOnComm(std::function<void()> handler) { onComm_ = std::move(handler); }
 
+    // The device behind the port, named once by the front end (the settings page when it
+    // applies the engineer's choice, the command line from --port): every open uses it, the
+    // reopens of a run included, whatever the system's list of ports says meanwhile.
+    void setDevice(std::string path) { device_ = std::move(path); }
+    const std::string& device() const { return device_; }
+
 protected:
     void raiseOnComm() {
         if (onComm_) onComm_();
@@ -61,6 +67,7 @@ protected:
 
 private:
     std::function<void()> onComm_;
+    std::string device_;
 };
 
 }  // namespace zx917

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <map>
 
 #include "link/qt/qt_serial_port.h"
 
@@ -43,26 +43,81 @@ TEST(PortList_Order, AdaptersFirstThenBuiltInEachByName) {
     }
 }
 
-TEST(PortList_Com, VariablesNameTheDevice) {
-    ::setenv("ZX917_COM2", "/dev/ttyUSB7", 1);
-    ::setenv("ZX917_COM1", "", 1);  // empty: as if unset
-    const SystemPort com2 = ComDevice(2);
-    EXPECT_EQ(com2.path, "/dev/ttyUSB7");
-    EXPECT_EQ(com2.name, "ttyUSB7");
-    EXPECT_EQ(com2.description, "set by ZX917_COM2");
-    EXPECT_FALSE(DescribedComDevice(2).description.empty());
-    EXPECT_EQ(QtSerialPort::DevicePath(2), "/dev/ttyUSB7");
-    EXPECT_EQ(ComDevice(1).path, OrderPorts(SystemPorts()).empty()
-                                     ? std::string()
-                                     : OrderPorts(SystemPorts()).front().path);
-    EXPECT_EQ(ComDevice(0).path, "");
+// The user's variables and the system's list as a test stands them in: no variable of this
+// process is touched.
+PortSources sources(std::map<std::string, std::string> variables, std::vector<SystemPort> listed) {
+    PortSources s;
+    s.variable = [variables = std::move(variables)](const char* name) -> const char* {
+        static std::string value;  // the lookup hands out a C string, as getenv does
+        const auto it = variables.find(name);
+        if (it == variables.end()) return nullptr;
+        value = it->second;
+        return value.c_str();
+    };
+    s.list = [listed = std::move(listed)] { return listed; };
+    return s;
+}
+
+TEST(PortList_Com, VariablesNameTheDeviceElseTheListInOrder) {
+    const std::vector<SystemPort> listed = {
+        {"ttyUSB0", "/dev/ttyUSB0", "FT232R USB UART", true},
+        {"ttyUSB7", "/dev/ttyUSB7", "CP2102 USB to UART", true},
+        {"ttyS0", "/dev/ttyS0", "", false},
+    };
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        int16_t port;
+        std::string path, description;
+    };
+    const Case cases[] = {
+        {"a variable names Com2", {{"ZX917_COM2", "/dev/ttyUSB7"}}, 2, "/dev/ttyUSB7",
+         "CP2102 USB to UART"},
+        {"a variable names a device the system does not list", {{"ZX917_COM2", "/tmp/COM2"}}, 2,
+         "/tmp/COM2", "set by ZX917_COM2"},
+        {"an empty variable counts as unset", {{"ZX917_COM1", ""}}, 1, "/dev/ttyUSB0",
+         "FT232R USB UART"},
+        {"Com2 is the second port listed", {}, 2, "/dev/ttyUSB7", "CP2102 USB to UART"},
+        {"no fourth port", {}, 4, "", ""},
+        {"no port 0", {}, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PortSources from = sources(c.variables, listed);
+        const SystemPort d = DescribedComDevice(c.port, from);
+        EXPECT_EQ(d.path, c.path);
+        EXPECT_EQ(d.description, c.description);
+        EXPECT_EQ(ComDevice(c.port, from).path, c.path);
+    }
+    // The command line's --port: "Com1" and "Com2" in any case as the wizard means them.
+    const PortSources from = sources({{"ZX917_COM2", "/dev/ttyUSB7"}}, listed);
+    EXPECT_EQ(PortArgumentDevice("Com1", from), "/dev/ttyUSB0");
+    EXPECT_EQ(PortArgumentDevice("COM2", from), "/dev/ttyUSB7");
+    EXPECT_EQ(PortArgumentDevice("/dev/ttyS0", from), "/dev/ttyS0");
+    EXPECT_EQ(PortArgumentDevice("Com3", from), "Com3");
+}
+
+TEST(PortList_Com, AdapterKeepsTheDeviceItWasGiven) {
+    std::vector<SystemPort> listed = {{"ttyUSB0", "/dev/ttyUSB0", "", true}};
+    QtSerialPort port;
+    port.comSources.variable = [](const char*) -> const char* { return nullptr; };
+    port.comSources.list = [&listed] { return listed; };
+    ASSERT_TRUE(port.setCommPort(1));
+    EXPECT_EQ(port.device(), "/dev/ttyUSB0");
+    // Another adapter plugged in sorts first now; the port keeps what it was given.
+    listed.insert(listed.begin(), SystemPort{"ttyACM0", "/dev/ttyACM0", "", true});
+    EXPECT_EQ(port.device(), "/dev/ttyUSB0");
+    // Only naming the port again looks it up again.
+    ASSERT_TRUE(port.setCommPort(1));
+    EXPECT_EQ(port.device(), "/dev/ttyACM0");
+}
+
+TEST(PortList_Drain, WaitIsTheLineTimeOfTheQueuedBytes) {
     // The wait before looking at the output queue again: its line time.
     EXPECT_EQ(QtSerialPort::DrainWait(44, "38400,E,8,1").count(), 12);  // 11 bits a byte
     EXPECT_EQ(QtSerialPort::DrainWait(1, "38400,E,8,1").count(), 1);
     EXPECT_EQ(QtSerialPort::DrainWait(4000, "9600,n,8,1").count(), 50);
     EXPECT_EQ(QtSerialPort::DrainWait(10, "bad").count(), 2);
-    ::unsetenv("ZX917_COM2");
-    ::unsetenv("ZX917_COM1");
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ void pumpFor(int ms) {
 
 TEST(QtSerialPort_Dsr, PollRaisesAndDropsThroughTheSeam) {
     test::Pty pty;
-    ::setenv("ZX917_COM1", pty.path().c_str(), 1);
     QtSerialPort port;
+    port.setDevice(pty.path());
     FakeLines lines;
     port.readModemLines = lines.reader();
     std::vector<std::pair<int16_t, bool>> events;
@@ -69,8 +69,8 @@ TEST(QtSerialPort_Dsr, PollRaisesAndDropsThroughTheSeam) {
 
 TEST(QtSerialPort_Dsr, NoModemLinesMeansNoDsrEvents) {
     test::Pty pty;  // the real reader: a pseudo-terminal has no modem lines
-    ::setenv("ZX917_COM1", pty.path().c_str(), 1);
     QtSerialPort port;
+    port.setDevice(pty.path());
     int dsrEvents = 0;
     port.setOnComm([&] { dsrEvents += port.commEvent() == kCommEvDsr; });
     ASSERT_TRUE(port.setPortOpen(true)) << port.errorText();
@@ -83,13 +83,13 @@ TEST(QtSerialPort_Dsr, NoModemLinesMeansNoDsrEvents) {
 // waits a second and opens it again, and the run ends as a failure.
 TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
     test::Pty pty;
-    ::setenv("ZX917_COM1", pty.path().c_str(), 1);
     AppState app;
     InitDefaults(app, "/tmp");
     CommandScript script;
     InitCommandScript(script);
     FileSlot file;
     QtSerialPort port;
+    port.setDevice(pty.path());
     FakeLines lines;
     port.readModemLines = lines.reader();
     QtTimer retry(kRetryIntervalMs), rsRetry(kRsRetryIntervalMs), timer1(kTimer1IntervalMs);
@@ -150,10 +150,10 @@ TEST(QtSerialPort_LowLatency, AskedOnOpenAndPutBackOnClose) {
          "no low latency: the device has no serial flags"},
     };
     test::Pty pty;
-    ::setenv("ZX917_COM1", pty.path().c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QtSerialPort port;
+        port.setDevice(pty.path());
         std::vector<int> written;
         std::vector<std::string> notes;
         port.readSerialFlags = [&c](int, int& flags) {
@@ -172,6 +172,7 @@ TEST(QtSerialPort_LowLatency, AskedOnOpenAndPutBackOnClose) {
     }
     // The real driver calls on a pseudo-terminal: it has no serial flags, and the port opens.
     QtSerialPort real;
+    real.setDevice(pty.path());
     std::vector<std::string> notes;
     real.onNote = [&notes](const std::string& n) { notes.push_back(n); };
     ASSERT_TRUE(real.setPortOpen(true)) << real.errorText();

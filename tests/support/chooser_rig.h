@@ -32,7 +32,19 @@ struct ChooserRig {
                              .dialogs = dialogs,
                              .programFolder = folder.path(),
                              .showHelp = [this](int32_t c) { helpAsked.push_back(c); },
-                             .listFiles = listFiles});
+                             .listFiles = listFiles,
+                             .previous = chosen});
+        // The wizard takes the chooser's result as it is left.
+        QObject::connect(chooser.get(), &QDialog::finished, [this, c = chooser.get()] {
+            const ui::ChooserResult& result = c->choice();
+            if (result.opened) {
+                chosen = result.opened;
+                MirrorChoice(app, *chosen);
+            } else if (result.forgotten) {
+                chosen.reset();
+                MirrorForgotten(app, folder.path());
+            }
+        });
         chooser->Form_Load();
         chooser->show();
         EXPECT_TRUE(activate(chooser.get()));
@@ -82,6 +94,7 @@ struct ChooserRig {
     FileSlot file;
     FakeDialogs dialogs;
     std::unique_ptr<ui::FrmNewSel> chooser;
+    std::optional<ChosenFile> chosen;  // the last file opened, as the wizard keeps it
     std::vector<int32_t> helpAsked;
     // The file listing; the real one when empty.
     std::function<std::optional<std::vector<std::string>>(const std::string&)> listFiles;

@@ -1,9 +1,16 @@
-// A simulated world with the firmware operations on top: dialogs, view and a download file.
+// A simulated world with the download road on top: dialogs, view, a download file, and the
+// service record when the test asks for one.
 #pragma once
 
-#include "app/texts.h"
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "common/download_files.h"
+#include "support/chosen.h"
 #include "firmware/operations.h"
+#include "history/download_recorder.h"
+#include "session/session.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_view.h"
 #include "support/sim_world.h"
@@ -20,38 +27,48 @@ inline gen::Bytes DownloadFile(const std::string& revision, int records = 3) {
 }
 
 struct FirmwareRig {
-    explicit FirmwareRig(InstrumentOptions options = {}, bool withInstrument = true)
+    // historyPath: the attempts go into a service record there (the wizard's front end name).
+    explicit FirmwareRig(InstrumentOptions options = {}, bool withInstrument = true,
+                         const std::string& historyPath = {})
         : world(std::move(options), withInstrument),
-          ops(FirmwareParts{.app = world.app,
-                            .texts = texts,
-                            .dialogs = dialogs,
-                            .file = world.file,
-                            .engine = world.engine,
-                            .port = world.port,
-                            .timer1 = world.timer1,
-                            .view = view}) {
-        InitMessages(texts);
-    }
+          recorder(historyPath.empty()
+                       ? nullptr
+                       : std::make_unique<DownloadRecorder>(RecorderParts{
+                             .app = world.app,
+                             .engine = world.engine,
+                             .frontEnd = "wizard",
+                             .historyPath = historyPath,
+                             .traceFile = {},
+                             .port = world.port,
+                             .warn = [this](const std::string& w) { warnings.push_back(w); }})),
+          session(SessionParts{
+              .world = world, .dialogs = dialogs, .view = view, .recorder = recorder.get()}),
+          ops(session.operations()) {}
 
-    // Chooses the file as "&Open" does after its check.
+    // Chooses the file as "&Open" does after its check: the bytes written are those accepted.
     void choose(const gen::Bytes& content, const std::string& revision = "A.02.00") {
-        world.app.FilePath = dir.write("NEW.HEX", content);
-        world.app.SelectedFileName = "NEW.HEX";
-        world.app.SelectedRevision = revision;
+        chosen = ChosenAs(dir.write("NEW.HEX", content), "NEW.HEX", revision, content);
+        session.choose(chosen);
     }
+    bool PrepareDownload() { return ops.PrepareDownload(chosen); }
+    bool StartDownload() { return ops.StartDownload(chosen); }
 
     // The wizard's road from page 1 to the end of the download.
     bool download() {
         if (!ops.ReadCurrentRevision()) return false;
-        if (!ops.PrepareDownload()) return false;
-        return ops.StartDownload();
+        if (!PrepareDownload()) return false;
+        return StartDownload();
     }
 
-    TextTables texts;
     FakeDialogs dialogs;
     FakeView view;
     SimWorld world;
-    FirmwareOperations ops;
+    TextTables& texts = world.texts;
+    std::vector<std::string> warnings;
+    std::unique_ptr<DownloadRecorder> recorder;
+    Session session;
+    FirmwareOperations& ops;
+    ChosenFile chosen;
     gen::TempDir dir;
 };
 

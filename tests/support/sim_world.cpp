@@ -128,20 +128,15 @@ void SimSerialPort::raise(int16_t code) {
     event_ = saved;
 }
 
-SimWorld::SimWorld(InstrumentOptions options, bool withInstrument)
+SimPlatform::SimPlatform(InstrumentOptions options, bool withInstrument)
     : instrument(withInstrument ? std::make_unique<Instrument>(std::move(options)) : nullptr),
-      port(clock, instrument.get()),
-      engine(EngineParts{.app = app,
-                         .script = script,
-                         .port = port,
-                         .retry = retry,
-                         .rsRetry = rsRetry,
-                         .timer1 = timer1,
-                         .pump = pump,
-                         .file = file}) {
-    InitDefaults(app, "/opt/zx917");
-    InitCommandScript(script);
-    port.setSettings(app.PortSettings);
+      port(clock, instrument.get()) {}
+
+SimWorld::SimWorld(InstrumentOptions options, bool withInstrument)
+    : SimPlatform(std::move(options), withInstrument),
+      World(Platform{
+          .port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}) {
+    Start("/opt/zx917");
     port.setPortOpen(true);
 }
 

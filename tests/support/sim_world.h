@@ -21,6 +21,7 @@
 #include "link/event_pump.h"
 #include "link/serial_port.h"
 #include "link/timer.h"
+#include "session/world.h"
 
 namespace zx917::test {
 
@@ -181,16 +182,11 @@ private:
     std::string error_;
 };
 
-// One program world: shared state, script, file slot, engine and the simulated platform.
-struct SimWorld {
-    explicit SimWorld(InstrumentOptions options = {}, bool withInstrument = true);
+// The simulated platform: a virtual clock with its pump and timers, the instrument and the port
+// wired to it.
+struct SimPlatform {
+    SimPlatform(InstrumentOptions options, bool withInstrument);
 
-    // The bytes of every send whose text starts with prefix.
-    std::vector<Sent> sendsOf(const std::string& prefix) const;
-
-    AppState app;
-    CommandScript script;
-    FileSlot file;
     Scheduler clock;
     SimPump pump{clock};
     SimTimer retry{clock, kRetryIntervalMs};
@@ -198,7 +194,15 @@ struct SimWorld {
     SimTimer timer1{clock, kTimer1IntervalMs};
     std::unique_ptr<Instrument> instrument;
     SimSerialPort port;
-    Engine engine;
+};
+
+// One program world on the simulated platform, started as the front ends start theirs, with
+// the port open.
+struct SimWorld : SimPlatform, World {
+    explicit SimWorld(InstrumentOptions options = {}, bool withInstrument = true);
+
+    // The bytes of every send whose text starts with prefix.
+    std::vector<Sent> sendsOf(const std::string& prefix) const;
 };
 
 }  // namespace zx917::test

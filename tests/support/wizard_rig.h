@@ -9,7 +9,6 @@
 
 #include "app/texts.h"
 #include "common/download_files.h"
-#include "link/port_defaults.h"
 #include "support/fake_dialogs.h"
 #include "support/firmware_rig.h"
 #include "support/sim_world.h"
@@ -34,19 +33,14 @@ struct WizardRig {
         : world(std::move(options), withInstrument) {
         world.port.setPortOpen(false);
         window = std::make_unique<ui::FrmMain>(ui::WizardParts{
-            .app = world.app,
-            .texts = texts,
-            .script = world.script,
-            .port = world.port,
-            .timer1 = world.timer1,
-            .engine = world.engine,
-            .file = world.file,
+            .world = world,
             .dialogs = dialogs,
             .programFolder = folder.path(),
             .fontFamilies = std::move(fonts.families),
             .drawnFamily = std::move(fonts.drawn),
             .describePort =
                 [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1) + " - test adapter"; },
+            .comDevice = {},
             .endProcess =
                 [this] {
                     ++ended;
@@ -55,10 +49,11 @@ struct WizardRig {
             .showFileChooser =
                 [this] {
                     ++chooserShown;
-                    if (onChooser) onChooser();
-                }});
+                    return onChooser ? onChooser() : ui::ChooserResult{};
+                },
+            .recorder = nullptr});
         window->Form_Load();
-        InitDefaults(world.app, world.port, folder.path());
+        world.InitDefaults(folder.path());
         window->show();
     }
 
@@ -80,11 +75,8 @@ struct WizardRig {
     void choose(const gen::Bytes& content, const std::string& revision,
                 const std::string& name = "NEW.HEX") {
         const std::string path = folder.write(name, content);
-        onChooser = [this, path, name, revision] {
-            world.app.FilePath = path;
-            world.app.SelectedFileName = name;
-            world.app.HexFolder = folder.path();
-            world.app.SelectedRevision = revision;
+        onChooser = [path, name, revision, content] {
+            return ui::ChooserResult{.opened = ChosenAs(path, name, revision, content)};
         };
         click(window->CmdFirmSelect);
     }
@@ -94,10 +86,9 @@ struct WizardRig {
 
     gen::TempDir folder;  // the program folder
     SimWorld world;
-    TextTables texts;
     FakeDialogs dialogs;
     std::unique_ptr<ui::FrmMain> window;
-    std::function<void()> onChooser;
+    std::function<ui::ChooserResult()> onChooser;
     int chooserShown = 0;
     int ended = 0;
     bool portOpenAtEnd = false;

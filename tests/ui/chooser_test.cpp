@@ -278,12 +278,14 @@ TEST(Chooser_Recovery, RemovedFolderAtLoad) {
     auto& c = r.open();
     EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"critical", "Could not read file."}}));
     EXPECT_EQ(c.dirlist->path(), r.folder.path());
-    EXPECT_EQ(r.app.HexFolder, r.folder.path());
-    EXPECT_EQ(r.app.SelectedFileName, "");
-    EXPECT_EQ(r.app.SelectedRevision.str(), "       ");
     EXPECT_EQ(c.FileName->text(), "");
     EXPECT_FALSE(c.OpenCom->isEnabled());
     EXPECT_EQ(r.listed(), QStringList({"AT_HOME.HEX"}));
+    // Left with Cancel: the previous choice is forgotten and the next start is the program's.
+    QTest::mouseClick(c.CanselCom, Qt::LeftButton);
+    EXPECT_EQ(r.app.HexFolder, r.folder.path());
+    EXPECT_EQ(r.app.SelectedFileName, "");
+    EXPECT_EQ(r.app.SelectedRevision.str(), "       ");
 }
 
 TEST(Chooser_Recovery, FolderGoneWhileOpen) {

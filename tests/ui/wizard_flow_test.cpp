@@ -264,12 +264,12 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
          {{"question", "OK to quit the download?"}},
          false,
          0},
-        {"window closed during the transfer",
+        {"window closed during the transfer, OK to quit",
          nullptr,
          true,
          [](WizardRig& r) {
              toPage3(r);
-             r.dialogs.answers = {true};
+             r.dialogs.answers = {true, true};
              // Closed by the frame while a record waits for its answer.
              r.world.port.onSent = [&r](const test::Sent&) {
                  if (r.world.app.ScriptStage == 5 && r.ended == 0) {
@@ -279,9 +279,41 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              };
              r.click(r.w().CmdNext[3]);
              EXPECT_FALSE(r.portOpenAtEnd);
+             EXPECT_FALSE(r.world.instrument->confirmed());
          },
          -1,
-         {{"question", "OK to start the download?"}},
+         {{"question", "OK to start the download?"}, {"question", "OK to quit the download?"}},
+         false,
+         1},
+        {"window closed during the transfer, Cancel keeps it going",
+         nullptr,
+         true,
+         [](WizardRig& r) {
+             toPage3(r);
+             r.dialogs.answers = {true, false};
+             r.world.port.onSent = [&r](const test::Sent&) {
+                 if (r.world.app.ScriptStage == 5) {
+                     r.world.port.onSent = nullptr;
+                     r.w().close();
+                 }
+             };
+             r.click(r.w().CmdNext[3]);
+             EXPECT_TRUE(r.world.instrument->confirmed());
+         },
+         5,
+         {{"question", "OK to start the download?"}, {"question", "OK to quit the download?"}},
+         true,
+         0},
+        {"window closed on page 3: no question",
+         nullptr,
+         true,
+         [](WizardRig& r) {
+             toPage3(r);
+             r.w().close();
+             EXPECT_FALSE(r.portOpenAtEnd);
+         },
+         3,
+         {},
          false,
          1},
     };
@@ -333,9 +365,10 @@ TEST(Wizard_FileChoice, ForwardButtonFollowsTheSelectedRevision) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         r.onChooser = [&r, &s] {
-            if (!s.revision) return;
-            r.world.app.SelectedRevision = *s.revision;
-            r.world.app.SelectedFileName = "A.HEX";
+            if (!s.revision) return ui::ChooserResult{};
+            const gen::Bytes content = test::DownloadFile("A.02.00");
+            return ui::ChooserResult{.opened = test::ChosenAs(r.folder.write("A.HEX", content),
+                                                              "A.HEX", *s.revision, content)};
         };
         r.click(r.w().CmdFirmSelect);
         EXPECT_EQ(r.w().CmdNext[2]->isEnabled(), s.enabled);

@@ -25,6 +25,7 @@
 
 #include "common/download_files.h"
 #include "support/active_window.h"
+#include "support/chosen.h"
 #include "support/pty.h"
 #include "ui/chooser/frm_new_sel.h"
 #include "ui/wizard/program.h"
@@ -195,6 +196,21 @@ struct ProgramFolder {
     }
     gen::TempDir dir;
 };
+
+// "Com1" is this device and there is no "Com2": the ports as a test names them, with no variable
+// of the process touched.
+inline PortSources Com1Is(const std::string& device) {
+    PortSources s;
+    s.variable = [](const char*) -> const char* { return nullptr; };
+    s.list = [device] { return std::vector<SystemPort>{{"com1", device, "test line", true}}; };
+    return s;
+}
+
+// The bytes of a file, as a check reads them.
+inline gen::Bytes FileContent(const std::string& path) {
+    const auto bytes = ReadWholeFile(path);
+    return bytes ? *bytes : gen::Bytes{};
+}
 
 // A download file of our records made by zx917-mkfile; returns its path.
 inline std::string MakeDownloadFile(const std::string& path, const char* revision) {

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 
+#include "history/history_report.h"
 #include "history/service_record.h"
 #include "history/sha256.h"
 #include "ui_e2e/e2e_support.h"
@@ -29,12 +30,15 @@ const std::string kPortMissing =
     "RS-232C cable not connected.\nCheck Comm Port setting and cable connection.";
 
 struct E2e {
-    explicit E2e(int tickMs = 1000) {
+    // com1: the device "Com1" stands for.
+    explicit E2e(const std::string& com1, int tickMs = 1000) : E2e(test::Com1Is(com1), tickMs) {}
+    E2e(const PortSources& ports, int tickMs) {
         ui::ProgramOptions o;
         o.programFolder = folder.dir.path();
         o.traceFile = folder.dir.path() + "/trace.txt";
         o.historyPath = folder.dir.path() + "/history.sqlite";
         o.tickMs = tickMs;
+        o.comSources = ports;
         program = std::make_unique<ui::Program>(o);
         program->endProcess = [this] { ++ended; };
         program->Main();
@@ -54,9 +58,7 @@ struct E2e {
         if (auto r = waitPage(1, kStep); !r) return r;
         click(w().CmdNext[1]);
         if (auto r = waitPage(2, kStep); !r) return r;
-        program->app.FilePath = file;
-        program->app.SelectedFileName = "NEW.HEX";
-        program->app.SelectedRevision = "A.02.00";
+        w().session().choose(test::ChosenAs(file, "NEW.HEX", "A.02.00", test::FileContent(file)));
         w().CmdNext[2]->setEnabled(true);
         click(w().CmdNext[2]);
         return waitPage(3, kStep);
@@ -71,9 +73,9 @@ TEST(E2e_Wizard, IdentifiesTheSimulatorAndShowsItsRevision) {
     gen::TempDir dir;
     SimProcess sim(dir.path(), {"--revision", "B.03.07"});
     ASSERT_TRUE(sim.ready());
-    ::setenv("ZX917_COM1", sim.link().c_str(), 1);
+    const std::string com1 = sim.link();
     ModalAnswerer answer;
-    E2e e;
+    E2e e(com1);
     EXPECT_TRUE(e.w().isVisible());
     EXPECT_FALSE(e.program->port.portOpen());
     e.click(e.w().CmdNext[0]);
@@ -101,9 +103,9 @@ TEST(E2e_Wizard, IdentifiesTheSimulatorAndShowsItsRevision) {
 
 TEST(E2e_Wizard, SilentInstrumentBackOnPageZeroWithThePortClosed) {
     test::Pty silent;  // a line nobody answers on
-    ::setenv("ZX917_COM1", silent.path().c_str(), 1);
+    const std::string com1 = silent.path();
     ModalAnswerer answer;
-    E2e e(20);  // 20 ms ticks: the 84 s of time-outs pass in under 2 s
+    E2e e(com1, 20);  // 20 ms ticks: the 84 s of time-outs pass in under 2 s
     e.click(e.w().CmdNext[0]);
     ASSERT_TRUE(e.waitPage(1, kStep));
     e.click(e.w().CmdNext[1]);
@@ -124,8 +126,8 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     SimProcess sim(dir.path(),
                    {"--revision", "A.01.02", "--expect", QString::fromStdString(file), "--once"});
     ASSERT_TRUE(sim.ready());
-    ::setenv("ZX917_COM1", sim.link().c_str(), 1);
-    E2e e;
+    const std::string com1 = sim.link();
+    E2e e(com1);
     std::filesystem::copy_file(file, e.folder.dir.path() + "/HEX/new.hex");
     e.click(e.w().CmdNext[0]);
     ASSERT_TRUE(e.waitPage(1, kStep));
@@ -205,9 +207,9 @@ TEST(E2e_Support, UnexpectedChooserFailsAtOnceInsteadOfHanging) {
     gen::TempDir dir;
     SimProcess sim(dir.path(), {"--revision", "A.01.02"});
     ASSERT_TRUE(sim.ready());
-    ::setenv("ZX917_COM1", sim.link().c_str(), 1);
+    const std::string com1 = sim.link();
     ModalAnswerer answer;
-    E2e e;
+    E2e e(com1);
     e.click(e.w().CmdNext[0]);
     ASSERT_TRUE(e.waitPage(1, kStep));
     e.click(e.w().CmdNext[1]);
@@ -244,8 +246,8 @@ TEST(E2e_Wizard, AbortMidTransferEndsOnPageZero) {
     SimProcess sim(dir.path(),
                    {"--expect", QString::fromStdString(file), "--fault", "abort:DL:40"});
     ASSERT_TRUE(sim.ready());
-    ::setenv("ZX917_COM1", sim.link().c_str(), 1);
-    E2e e;
+    const std::string com1 = sim.link();
+    E2e e(com1);
     ASSERT_TRUE(e.toPage3(file));
     answer.answers = {true};
     bool transferShown = false;  // the click waits inside: watch from the event loop
@@ -271,8 +273,8 @@ TEST(E2e_Wizard, PulledAdapterMidTransferEndsOnPageZero) {
     const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
     SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--line-rate"});
     ASSERT_TRUE(sim.ready());
-    ::setenv("ZX917_COM1", sim.link().c_str(), 1);
-    E2e e;
+    const std::string com1 = sim.link();
+    E2e e(com1);
     ASSERT_TRUE(e.toPage3(file));
     answer.answers = {true};
     // Pulled once records are on their way, from the event loop inside the transfer's wait.
@@ -295,32 +297,53 @@ TEST(E2e_Wizard, PulledAdapterMidTransferEndsOnPageZero) {
     EXPECT_EQ(e.program->port.settings(), "9600,n,8,1");
 }
 
-// The window closed during the transfer ends the program there (the test only counts the end):
-// the service record says the engineer stopped it.
-TEST(E2e_Wizard, ClosedMidTransferRecordedAsCancelled) {
-    gen::TempDir dir;
-    ModalAnswerer answer;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--line-rate"});
-    ASSERT_TRUE(sim.ready());
-    ::setenv("ZX917_COM1", sim.link().c_str(), 1);
-    E2e e(20);  // 20 ms ticks: the transfer left running after the close gives up at once
-    ASSERT_TRUE(e.toPage3(file));
-    answer.answers = {true};
-    QTimer closer;  // from the event loop, inside the transfer's wait
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (e.ended == 0 && e.w().ProgressBar->value() > 0) e.w().close();
-    });
-    closer.start(10);
-    e.click(e.w().CmdNext[3]);
-    ASSERT_TRUE(test::waitFor("the end after the close",
-                               [&] { return e.ended == 1 && e.w().currentPage() == 0; }, kStep));
-    std::string error;
-    const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
-    ASSERT_TRUE(rows && rows->size() == 1) << error;
-    EXPECT_EQ(rows->front().outcome, "cancelled");
-    EXPECT_EQ(rows->front().frontEnd, "wizard");
-    EXPECT_GT(rows->front().recordsSent, 0);
+// The window closed during the transfer asks "OK to quit the download?" first, as Cancel does:
+// OK ends the program there (the test only counts the end) and the service record says the
+// engineer stopped it; Cancel lets the download finish.
+TEST(E2e_Wizard, ClosedMidTransferAsksFirst) {
+    struct Case {
+        const char* name;
+        bool quit;
+        std::string outcome;
+        int page;
+    };
+    const Case cases[] = {
+        {"OK to quit", true, "cancelled", 0},
+        {"Cancel keeps the download going", false, "success", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::TempDir dir;
+        ModalAnswerer answer;
+        const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+        SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--line-rate"});
+        ASSERT_TRUE(sim.ready());
+        // 20 ms ticks: the transfer left running after the close gives up at once.
+        E2e e(sim.link(), 20);
+        ASSERT_TRUE(e.toPage3(file));
+        answer.answers = {true, c.quit};
+        QTimer closer;  // from the event loop, inside the transfer's wait
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (e.w().ProgressBar->value() <= 0) return;  // records on their way first
+            closer.stop();
+            e.w().close();
+        });
+        closer.start(10);
+        e.click(e.w().CmdNext[3]);
+        ASSERT_TRUE(test::waitFor("the download's end",
+                                  [&] { return e.w().currentPage() == c.page; }, 60000));
+        EXPECT_EQ(e.ended, c.quit ? 1 : 0);
+        ASSERT_GE(answer.texts.size(), 2u);
+        EXPECT_EQ(answer.texts[1], "OK to quit the download?");
+        std::string error;
+        const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
+        ASSERT_TRUE(rows && rows->size() == 1) << error;
+        EXPECT_EQ(rows->front().outcome, c.outcome);
+        EXPECT_EQ(rows->front().frontEnd, "wizard");
+        EXPECT_GT(rows->front().recordsSent, 0) << HistoryJson(*rows);
+        const std::string report = sim.stop();
+        EXPECT_EQ(report.find("\"verdict\": \"success\"") != std::string::npos, !c.quit);
+    }
 }
 
 // Closing the window while the program waits for the instrument ends the process at once:
@@ -328,7 +351,6 @@ TEST(E2e_Wizard, ClosedMidTransferRecordedAsCancelled) {
 TEST(E2e_WizardDeathTest, ClosingWhileWaitingEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::Pty silent;
-    ::setenv("ZX917_COM1", silent.path().c_str(), 1);
     QElapsedTimer t;
     t.start();
     EXPECT_EXIT(
@@ -336,6 +358,7 @@ TEST(E2e_WizardDeathTest, ClosingWhileWaitingEndsTheProcess) {
             ui::ProgramOptions o;
             test::ProgramFolder folder;
             o.programFolder = folder.dir.path();
+            o.comSources = test::Com1Is(silent.path());
             ui::Program program(o);  // the real end of the process
             program.Main();
             auto* w = program.window.get();

@@ -6,8 +6,8 @@
 #include "app/file_slot.h"
 #include "app/texts.h"
 #include "download/commands.h"
-#include "download/file_scan.h"
 #include "firmware/download_file.h"
+#include "firmware/file_scan.h"
 #include "firmware/revision.h"
 #include "terminal_dialogs.h"
 

@@ -7,22 +7,18 @@
 #include <iostream>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/file_slot.h"
 #include "app/identity.h"
-#include "app/texts.h"
 #include "download/cli_view.h"
 #include "download/commands.h"
 #include "firmware/download_file.h"
-#include "firmware/operations.h"
 #include "firmware/revision.h"
 #include "history/download_recorder.h"
-#include "link/command_script.h"
-#include "link/engine.h"
 #include "link/line_settings.h"
+#include "link/qt/port_list.h"
 #include "link/qt/qt_platform.h"
-#include "link/qt/qt_serial_port.h"
 #include "link/qt/trace_writer.h"
+#include "session/session.h"
+#include "session/world.h"
 #include "terminal_dialogs.h"
 
 namespace zx917 {
@@ -76,44 +72,45 @@ bool parse(const std::vector<std::string>& args, bool download, Options& o) {
     return !o.port.empty() && (!download || !o.file.empty()) && ParseLineSettings(o.settings);
 }
 
-// One program world on Qt's event loop.
-class Session {
+// One program world on Qt's event loop, with the download road over it.
+class Cli : public QtPlatform, public World {
 public:
-    explicit Session(const Options& o)
-        : opt_(o),
-          engine(EngineParts{.app = app,
-                             .script = script,
-                             .port = port,
-                             .retry = retry,
-                             .rsRetry = rsRetry,
-                             .timer1 = timer1,
-                             .pump = pump,
-                             .file = file}),
-          dialogs(o.yes),
-          ops(FirmwareParts{.app = app,
-                            .texts = texts,
-                            .dialogs = dialogs,
-                            .file = file,
-                            .engine = engine,
-                            .port = port,
-                            .timer1 = timer1,
-                            .view = view}) {
-        InitMessages(texts);
-        InitCommandScript(script);
-        InitDefaults(app, ProgramFolder());
+    explicit Cli(const Options& o, bool record)
+        : QtPlatform(tickMs(1000)),
+          World(Platform{
+              .port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}),
+          opt_(o),
+          dialogs(o.yes) {
+        Start(ProgramFolder());
         if (!o.trace.empty()) {
             trace = std::make_unique<TraceWriter>(o.trace);
             AttachTrace(*trace, port, engine);
         }
+        if (record) {
+            // A record that cannot be written is said once and changes nothing else.
+            recorder = std::make_unique<DownloadRecorder>(RecorderParts{
+                .app = app,
+                .engine = engine,
+                .frontEnd = "command line",
+                .historyPath = {},
+                .traceFile = o.trace.empty() ? "" : std::filesystem::absolute(o.trace).string(),
+                .port = port,
+                .warn =
+                    [](const std::string& why) {
+                        std::cerr << "zx917-download: warning: " << why << std::endl;
+                    }});
+        }
+        session = std::make_unique<Session>(SessionParts{
+            .world = *this, .dialogs = dialogs, .view = view, .recorder = recorder.get()});
+        // "Com1" and "Com2" mean what they mean in the wizard, looked up once, here.
+        port.setDevice(PortArgumentDevice(o.port));
     }
-    ~Session() {
+    ~Cli() {
         if (trace) trace->flush();
     }
 
     // Opens the port as the settings page applies the engineer's choice.
     bool openPort() {
-        ::setenv("ZX917_COM1", opt_.port.c_str(), 1);
-        port.setCommPort(1);
         if (!port.setPortOpen(true)) {
             dialogs.critical(texts.MessageTable[kMsgPortMissing]);
             std::cerr << "(" << port.errorText() << ")" << std::endl;
@@ -123,7 +120,7 @@ public:
             port.setSettings(opt_.settings) && port.setHandshaking(opt_.xon ? 1 : 0);
         app.Terminator = opt_.terminator;
         if (trace) {
-            trace->event("port " + opt_.port + " open at " + port.settings() +
+            trace->event("port " + port.device() + " open at " + port.settings() +
                          (applied ? "" : " (settings refused: " + port.errorText() + ")"));
         }
         return true;
@@ -134,7 +131,7 @@ public:
     bool identify() {
         for (int n = 1;; ++n) {
             if (!openPort()) return false;
-            if (ops.ReadCurrentRevision()) return true;
+            if (session->identify()) return true;
             if (n >= opt_.tries) return false;
             close();
             std::cerr << "identification failed; trying again (" << n + 1 << " of " << opt_.tries
@@ -158,20 +155,11 @@ public:
     }
 
     const Options opt_;
-    AppState app;
-    TextTables texts;
-    CommandScript script;
-    FileSlot file;
-    QtSerialPort port;
-    QtTimer retry{tickMs(kRetryIntervalMs)};
-    QtTimer rsRetry{tickMs(kRsRetryIntervalMs)};
-    QtTimer timer1{tickMs(kTimer1IntervalMs)};
-    QtEventPump pump;
-    Engine engine;
     TerminalDialogs dialogs;
     CliView view;
-    FirmwareOperations ops;
     std::unique_ptr<TraceWriter> trace;
+    std::unique_ptr<DownloadRecorder> recorder;
+    std::unique_ptr<Session> session;
 };
 
 int usage(const char* command) {
@@ -187,7 +175,7 @@ QCoreApplication& qtCore() {
     return app;
 }
 
-void printRevision(const Session& s) {
+void printRevision(const Cli& s) {
     std::cout << "current revision: " << Latin1ToUtf8(StripFillers(s.app.CurrentRevision.str()))
               << "\n";
     if (s.app.AmpsSectionFlag.empty()) {
@@ -203,75 +191,47 @@ int RunIdentifyCommand(const std::vector<std::string>& args) {
     Options o;
     if (!parse(args, false, o)) return usage("identify");
     qtCore();
-    Session s(o);
+    Cli s(o, false);
     const bool ok = s.identify();
     if (ok) printRevision(s);
     s.putPortBack();
     return ok ? 0 : 1;
 }
 
+// The wizard's road: identification, the file's check with the hardware question, the
+// newer-or-equal warning, the estimate, "start?", the transfer. Declining any question, or a
+// file refused, ends the attempt as cancelled.
 int RunDownloadCommand(const std::vector<std::string>& args) {
     Options o;
     if (!parse(args, true, o)) return usage("download");
     qtCore();
-    Session s(o);
-    AppState& app = s.app;
-    // The service record: this attempt from now on; a record that cannot be written is said
-    // once and changes nothing else.
-    DownloadRecorder record(
-        {.app = app,
-         .engine = s.engine,
-         .frontEnd = "command line",
-         .historyPath = {},
-         .traceFile = o.trace.empty() ? "" : std::filesystem::absolute(o.trace).string(),
-         .portDevice = [&o] { return o.port; },
-         .warn =
-             [](const std::string& why) {
-                 std::cerr << "zx917-download: warning: " << why << std::endl;
-             }});
-    record.begin();
-    // Every way out: the instrument's confirmation, the engineer's Cancel, or a failure.
-    auto finish = [&](bool confirmed) {
-        record.end(!confirmed && s.dialogs.declined() ? kOutcomeCancelled
-                                                      : OutcomeOf(confirmed, s.engine.lineLog()));
-        return confirmed ? 0 : 1;
+    Cli s(o, true);
+    Session& session = *s.session;
+    auto stop = [&] {
+        s.putPortBack();
+        session.cancel();
+        return 1;
     };
-    if (!s.identify()) {
-        s.putPortBack();
-        return finish(false);
-    }
+    if (!s.identify()) return stop();
     printRevision(s);
-    // The file chooser's check, with the hardware question, and what "&Open" keeps.
     const std::filesystem::path path = std::filesystem::absolute(o.file);
-    if (!CheckDownloadFile({app, s.file, s.dialogs, s.texts}, path.string(), 1)) {
-        s.putPortBack();
-        return finish(false);
-    }
-    app.FilePath = path.string();
-    app.SelectedFileName = path.filename().string();
-    app.HexFolder = path.parent_path().string();
-    app.SelectedRevision = app.NewRevision;
-    std::cout << "new revision: " << Latin1ToUtf8(StripFillers(app.SelectedRevision.str())) << " ("
-              << app.SelectedFileName << ")\n";
-    if (CurrentIsNewerOrEqual(app.CurrentRevision, app.SelectedRevision) &&
-        !s.dialogs.question(s.texts.MessageTable[kMsgCurrentIsNewer])) {
-        s.putPortBack();
-        return finish(false);
-    }
-    if (!s.ops.PrepareDownload()) {
-        s.putPortBack();
-        return finish(false);
-    }
+    const auto checked =
+        AcceptDownloadFile({s.app, s.file, s.dialogs, s.texts}, path.string(), 1);
+    if (!checked) return stop();
+    session.choose(ChosenFile{.folder = path.parent_path().string(),
+                              .name = path.filename().string(),
+                              .path = path.string(),
+                              .revision = checked->revision,
+                              .bytes = checked->bytes});
+    std::cout << "new revision: " << Latin1ToUtf8(StripFillers(checked->revision.str())) << " ("
+              << path.filename().string() << ")\n";
+    if (!session.confirmNewerOrEqual() || !session.prepare()) return stop();
     std::cout << "download time: " << s.view.estimate << std::endl;
-    if (!s.dialogs.question(s.texts.QuestionTable[kQstStart])) {
-        s.putPortBack();
-        return finish(false);
-    }
-    record.update();  // what a transfer cut short leaves behind
-    const bool ok = s.ops.StartDownload();
+    if (!s.dialogs.question(s.texts.QuestionTable[kQstStart])) return stop();
+    const bool ok = session.execute();
     if (ok) std::cout << "Download successfully completed." << std::endl;
     s.close();
-    return finish(ok);
+    return ok ? 0 : 1;
 }
 
 }  // namespace zx917

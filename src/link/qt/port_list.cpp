@@ -2,6 +2,7 @@
 
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace zx917 {
@@ -33,34 +34,44 @@ std::vector<SystemPort> SystemPorts() {
     return OrderPorts(std::move(out));
 }
 
-SystemPort ComDevice(int16_t port) {
+SystemPort ComDevice(int16_t port, const PortSources& from) {
     const std::string var = "ZX917_COM" + std::to_string(port);
-    if (const char* env = std::getenv(var.c_str()); env != nullptr && *env != '\0') {
+    if (const char* env = from.variable ? from.variable(var.c_str()) : nullptr;
+        env != nullptr && *env != '\0') {
         SystemPort p;
         p.path = env;
         p.name = p.path.substr(p.path.find_last_of('/') + 1);
         p.description = "set by " + var;
         return p;
     }
-    const auto ports = SystemPorts();
+    const auto ports = from.list ? from.list() : std::vector<SystemPort>{};
     if (port < 1 || static_cast<std::size_t>(port) > ports.size()) return {};
     return ports[port - 1];
 }
 
-SystemPort DescribedComDevice(int16_t port) {
-    SystemPort p = ComDevice(port);
-    if (p.path.empty()) return p;
+SystemPort DescribedComDevice(int16_t port, const PortSources& from) {
+    SystemPort p = ComDevice(port, from);
+    if (p.path.empty() || !from.list) return p;
     // A variable names only the path: the system knows what is behind it.
-    for (const SystemPort& s : SystemPorts()) {
+    for (const SystemPort& s : from.list()) {
         if (s.path == p.path && !s.description.empty()) p.description = s.description;
     }
     return p;
 }
 
-std::string DescribeComPort(int16_t port) {
-    const SystemPort d = DescribedComDevice(port);
+std::string DescribeComPort(int16_t port, const PortSources& from) {
+    const SystemPort d = DescribedComDevice(port, from);
     if (d.path.empty()) return {};
     return d.description.empty() ? d.path : d.path + " - " + d.description;
+}
+
+std::string PortArgumentDevice(const std::string& argument, const PortSources& from) {
+    if (argument.size() == 4 && (argument[3] == '1' || argument[3] == '2')) {
+        std::string com = argument.substr(0, 3);
+        for (char& c : com) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (com == "com") return ComDevice(static_cast<int16_t>(argument[3] - '0'), from).path;
+    }
+    return argument;
 }
 
 }  // namespace zx917

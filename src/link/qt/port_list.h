@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,24 @@ std::vector<SystemPort> OrderPorts(std::vector<SystemPort> ports);
 // The ports the system lists now, ordered.
 std::vector<SystemPort> SystemPorts();
 
+// Where the device of "Com<n>" is looked up: the user's variables ZX917_COM<n> and the
+// system's list. A test stands in both.
+struct PortSources {
+    std::function<const char*(const char*)> variable = [](const char* name) {
+        return std::getenv(name);
+    };
+    std::function<std::vector<SystemPort>()> list = SystemPorts;
+};
+
 // The device of port n; an empty path when there is none. Quick when a variable names it.
-SystemPort ComDevice(int16_t port);
+SystemPort ComDevice(int16_t port, const PortSources& from = {});
 // The same with the system's description of the device, also when a variable names it.
-SystemPort DescribedComDevice(int16_t port);
+SystemPort DescribedComDevice(int16_t port, const PortSources& from = {});
 // "/dev/ttyUSB0 - FT232R USB UART", the device and description of port n; empty when none.
-std::string DescribeComPort(int16_t port);
+std::string DescribeComPort(int16_t port, const PortSources& from = {});
+
+// A port as the engineer names it on a command line: "Com1" and "Com2" (any case) as the
+// wizard means them, anything else a device path.
+std::string PortArgumentDevice(const std::string& argument, const PortSources& from = {});
 
 }  // namespace zx917

@@ -1,5 +1,7 @@
 #include "link/qt/qt_platform.h"
 
+#include <algorithm>
+
 namespace zx917 {
 
 QtTimer::QtTimer(int intervalMs) {
@@ -16,5 +18,16 @@ void QtTimer::setEnabled(bool on) {
         timer_.stop();
     }
 }
+
+namespace {
+int scaled(int normalMs, int tickMs) {
+    return std::max(1, normalMs * tickMs / 1000);
+}
+}  // namespace
+
+QtPlatform::QtPlatform(int tickMs)
+    : retry(scaled(kRetryIntervalMs, tickMs)),
+      rsRetry(scaled(kRsRetryIntervalMs, tickMs)),
+      timer1(scaled(kTimer1IntervalMs, tickMs)) {}
 
 }  // namespace zx917

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "link/line_settings.h"
-#include "link/qt/port_list.h"
 #include "link/qt/termios_settings.h"
 
 namespace zx917 {
@@ -79,13 +78,10 @@ bool QtSerialPort::WriteSerialFlags(int fd, int flags) {
     return ::ioctl(fd, TIOCSSERIAL, &s) == 0;
 }
 
-std::string QtSerialPort::DevicePath(int16_t port) {
-    return ComDevice(port).path;
-}
-
 bool QtSerialPort::setCommPort(int16_t port) {
     if (port_.isOpen() || port < 1) return false;
     commPort_ = port;
+    setDevice(ComDevice(port, comSources).path);
     return true;
 }
 
@@ -126,7 +122,7 @@ bool QtSerialPort::setPortOpen(bool open) {
         return true;
     }
     if (port_.isOpen()) return true;
-    const std::string path = DevicePath(commPort_);
+    const std::string path = device();
     if (path.empty()) {
         error_ = "no such device: there is no port " + std::to_string(commPort_);
         return false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "link/qt/port_list.h"
 #include "link/serial_port.h"
 
 namespace zx917 {
@@ -19,8 +20,9 @@ public:
     explicit QtSerialPort(QObject* parent = nullptr);
     ~QtSerialPort() override;
 
-    // The device of port n: $ZX917_COM<n>, else the n-th port the system lists (port_list.h).
-    static std::string DevicePath(int16_t port);
+    // Setting the port number names its device at once: $ZX917_COM<n>, else the n-th port the
+    // system lists (port_list.h). A test stands in the sources.
+    PortSources comSources;
 
     bool setCommPort(int16_t port) override;
     int16_t commPort() const override { return commPort_; }

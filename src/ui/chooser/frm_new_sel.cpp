@@ -178,6 +178,7 @@ void FrmNewSel::Form_Load() {
     RetFile->setCurrentIndex(0);
     FileName->setText(FromFileName(p_.app.SelectedFileName));
     File->clear();
+    startFolder_ = p_.app.HexFolder;
     bool recovered = false;
     for (;;) {
         folderChanged_ = false;
@@ -188,9 +189,9 @@ void FrmNewSel::Form_Load() {
         couldNotRead();
         FirmRev2->clear();
         FileName->clear();
-        p_.app.SelectedFileName.clear();
-        p_.app.HexFolder = p_.programFolder;
-        p_.app.SelectedRevision = "       ";
+        // The previous choice is forgotten; the wizard's state learns it when the chooser closes.
+        choice_.forgotten = true;
+        startFolder_ = p_.programFolder;
         recovered = true;
     }
     // The folder list may already have stood in the start folder (the process's working
@@ -200,18 +201,19 @@ void FrmNewSel::Form_Load() {
 
 // Load steps 8 to 10; false on a failure, which the load step recovers from once.
 bool FrmNewSel::loadFolders() {
-    const auto root = VolumeOf(p_.app.HexFolder);
+    const auto root = VolumeOf(startFolder_);
     if (!root) return false;
     setDrive(*root);
-    if (!dirlist->setPath(p_.app.HexFolder)) return false;
+    if (!dirlist->setPath(startFolder_)) return false;
+    const Rev7 revision = choice_.forgotten ? Rev7("       ") : p_.app.SelectedRevision;
     accepted_.reset();
-    if (!StripFillers(p_.app.SelectedRevision.str()).empty()) {
-        accepted_ = Accepted{dirlist->path(), FromFileName(p_.app.SelectedFileName),
-                             p_.app.FilePath, p_.app.SelectedRevision};
+    if (!StripFillers(revision.str()).empty() && p_.previous) {
+        accepted_ = *p_.previous;
+        accepted_->folder = dirlist->path();
     }
     updateOpen();
     FirmRev1->setText(FromLatin1(p_.app.CurrentRevision.str()));
-    FirmRev2->setText(FromLatin1(p_.app.SelectedRevision.str()));
+    FirmRev2->setText(FromLatin1(revision.str()));
     return true;
 }
 
@@ -288,10 +290,7 @@ void FrmNewSel::RetFile_KeyDown(int key) {
 
 void FrmNewSel::OpenCom_Click() {
     if (!OpenCom->isEnabled() || !accepted_) return;
-    p_.app.FilePath = accepted_->path;
-    p_.app.SelectedFileName = ToFileName(accepted_->name);
-    p_.app.HexFolder = accepted_->folder;
-    p_.app.SelectedRevision = accepted_->revision;
+    choice_.opened = accepted_;
     accept();
 }
 
@@ -300,8 +299,12 @@ void FrmNewSel::CanselCom_Click() {
 }
 
 void FrmNewSel::FirmRevInfo(const std::string& path) {
-    if (CheckDownloadFile({p_.app, p_.file, p_.dialogs, p_.texts}, path, 1)) {
-        accepted_ = Accepted{dirlist->path(), FileName->text(), path, p_.app.NewRevision};
+    if (const auto checked = AcceptDownloadFile({p_.app, p_.file, p_.dialogs, p_.texts}, path, 1)) {
+        accepted_ = ChosenFile{.folder = dirlist->path(),
+                               .name = ToFileName(FileName->text()),
+                               .path = path,
+                               .revision = checked->revision,
+                               .bytes = checked->bytes};
         FirmRev2->setText(FromLatin1(StripFillers(p_.app.NewRevision.str())));
         updateOpen();
         OpenCom->setFocus();
@@ -315,7 +318,7 @@ void FrmNewSel::FirmRevInfo(const std::string& path) {
 
 void FrmNewSel::updateOpen() {
     OpenCom->setEnabled(accepted_ && accepted_->folder == dirlist->path() &&
-                        accepted_->name == FileName->text());
+                        FromFileName(accepted_->name) == FileName->text());
 }
 
 // Notes whether a press on the file list lands on the entry already selected.

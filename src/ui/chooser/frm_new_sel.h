@@ -1,6 +1,6 @@
 // The file chooser "Open": drive, folder and file lists, the name and type boxes, and the
-// revision of the file under consideration beside the instrument's. It hands its result back
-// through the shared state.
+// revision of the file under consideration beside the instrument's. It hands its result back as
+// a value: the file its check accepted, with the bytes the check read.
 #pragma once
 
 #include <QComboBox>
@@ -19,6 +19,7 @@
 #include "app/dialogs.h"
 #include "app/file_slot.h"
 #include "app/texts.h"
+#include "firmware/chosen_file.h"
 #include "ui/chooser/dir_list.h"
 #include "ui/common/enter_clicks.h"
 
@@ -34,6 +35,15 @@ struct ChooserParts {
     // The names of a folder's plain files; nothing when it cannot be listed. PlainFiles when
     // empty; a test stands in a folder that refuses to be read.
     std::function<std::optional<std::vector<std::string>>(const std::string& folder)> listFiles;
+    // The choice the chooser opens with (the shared state names it): "&Open" starts enabled
+    // for it and commits it again.
+    std::optional<ChosenFile> previous;
+};
+
+// How the engineer left the chooser.
+struct ChooserResult {
+    std::optional<ChosenFile> opened;  // "&Open": the file its last check accepted
+    bool forgotten = false;            // the load step found its start folder gone
 };
 
 inline constexpr int32_t kChooserHelpContext = 21;
@@ -56,6 +66,7 @@ public:
     void OpenCom_Click();
     void CanselCom_Click();
     void FirmRevInfo(const std::string& path);
+    const ChooserResult& choice() const { return choice_; }
 
     // The current folder joined with a name shown in the lists (the real file's path).
     std::string joinCurrent(const QString& shownName) const;
@@ -80,16 +91,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The file that the last check accepted, or the choice the chooser opened with: "&Open"
-    // commits exactly this file with its revision, and only while the current folder and the
-    // name box still name it.
-    struct Accepted {
-        std::string folder;
-        QString name;
-        std::string path;
-        Rev7 revision;
-    };
-
     bool loadFolders();
     // Shows the volume of a folder in the drive list without raising its change.
     void showDriveOf(const std::string& folder);
@@ -103,7 +104,12 @@ private:
     bool folderChanged_ = false;  // the folder change handler ran (load step 8)
     std::string shownDrive_;      // the volume the drive list shows
     bool pressedOnSelected_ = false;
-    std::optional<Accepted> accepted_;
+    // The file that the last check accepted, or the choice the chooser opened with: "&Open"
+    // commits exactly this file with its revision, and only while the current folder and the
+    // name box still name it.
+    std::optional<ChosenFile> accepted_;
+    std::string startFolder_;  // the shared state's HexFolder, or the program's after recovery
+    ChooserResult choice_;
 };
 
 }  // namespace zx917::ui

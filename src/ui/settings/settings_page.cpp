@@ -173,6 +173,8 @@ bool SettingsPage::ProtSettingsApply() {
         if (failed) return fail();
     }
     if (!port.portOpen()) {
+        // "Com<n>" means its device of this moment, for the whole download.
+        if (p_.comDevice) port.setDevice(p_.comDevice(port.commPort()));
         failed = !port.setPortOpen(true) || failed;
         if (failed) return fail();
     }

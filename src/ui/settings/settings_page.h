@@ -26,6 +26,9 @@ struct SettingsParts {
     Dialogs& dialogs;
     // What "Com<n>" is on this machine (device path and description), for its tooltip.
     std::function<std::string(int16_t)> describePort;
+    // The device "Com<n>" names now; applying the choice names the port's device with it, so
+    // that every open of the download uses that device. The port's own lookup when empty.
+    std::function<std::string(int16_t)> comDevice;
 };
 
 inline constexpr int16_t kProbedPorts = 2;

@@ -16,15 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/dialogs.h"
-#include "app/file_slot.h"
-#include "app/texts.h"
 #include "firmware/download_view.h"
-#include "firmware/operations.h"
 #include "history/download_recorder.h"
-#include "link/command_script.h"
-#include "link/engine.h"
+#include "session/session.h"
+#include "session/world.h"
+#include "ui/chooser/frm_new_sel.h"
 #include "ui/common/enter_clicks.h"
 #include "ui/common/name_label.h"
 #include "ui/settings/settings_page.h"
@@ -35,13 +32,7 @@
 namespace zx917::ui {
 
 struct WizardParts {
-    AppState& app;
-    TextTables& texts;
-    CommandScript& script;
-    SerialPort& port;
-    Timer& timer1;
-    Engine& engine;
-    FileSlot& file;
+    World& world;
     Dialogs& dialogs;
     std::string programFolder;
     // The screen's font names in the platform's order (REV_Font); the system's when empty.
@@ -50,12 +41,15 @@ struct WizardParts {
     std::function<QString(const QString&)> drawnFamily;
     // Device path and description of "Com<n>", for the settings page.
     std::function<std::string(int16_t)> describePort;
+    // The device "Com<n>" names now: the settings page gives it to the port when it applies
+    // the engineer's choice. The port's own lookup when empty.
+    std::function<std::string(int16_t)> comDevice;
     // Ends the process at once; closing the window calls it from wherever the program waits.
     std::function<void()> endProcess;
-    // Shows the file chooser modally and returns when the engineer has left it; the chooser
+    // Shows the file chooser modally and returns how the engineer left it; the chooser
     // FrmNewSel when empty.
-    std::function<void()> showFileChooser;
-    // The service record of each download started with Execute; none when empty.
+    std::function<ChooserResult()> showFileChooser;
+    // The service record of each attempt; none when null.
     DownloadRecorder* recorder = nullptr;
 };
 
@@ -96,7 +90,8 @@ public:
 
     std::string helpFile() const { return helpFile_; }
     HelpViewer& helpViewer() { return help_; }
-    FirmwareOperations& operations() { return ops_; }
+    FirmwareOperations& operations() { return session_.operations(); }
+    Session& session() { return session_; }
     const WizardParts& parts() const { return p_; }
 
     // The controls, by the names of the design; an index set has nullptr where a page has no
@@ -119,6 +114,7 @@ public:
     SettingsPage* settings = nullptr;  // page 1's container
 
 protected:
+    // Closing during a transfer asks first, as the Cancel buttons do; No keeps it going.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -132,7 +128,7 @@ private:
     void showProgressNow();
 
     WizardParts p_;
-    FirmwareOperations ops_;
+    Session session_;
     HelpViewer help_;
     EnterClicks enterClicks_;
     std::string helpFile_;

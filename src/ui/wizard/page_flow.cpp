@@ -22,14 +22,10 @@ FrmMain::FrmMain(const WizardParts& parts)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       p_(parts),
-      ops_(FirmwareParts{.app = parts.app,
-                         .texts = parts.texts,
-                         .dialogs = parts.dialogs,
-                         .file = parts.file,
-                         .engine = parts.engine,
-                         .port = parts.port,
-                         .timer1 = parts.timer1,
-                         .view = *this}) {
+      session_(SessionParts{.world = parts.world,
+                            .dialogs = parts.dialogs,
+                            .view = *this,
+                            .recorder = parts.recorder}) {
     setObjectName("FrmMain");
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setFixedSize(px(kClientWidth), px(kClientHeight));
@@ -55,9 +51,8 @@ FrmMain::~FrmMain() = default;
 void FrmMain::Form_Load() {
     helpFile_ = JoinPath(p_.programFolder, std::string(kExeBaseName) + kHelpFileSuffix);
     for (QWidget* page : Picture4) page->setProperty("helpContext", kF1Context);
-    p_.app.ScriptStep = kNoRun;
-    InitMessages(p_.texts);
-    InitCommandScript(p_.script);
+    // No run in progress, the message and question texts, the command script.
+    p_.world.Load();
     // A missing or unreadable clip leaves the player empty.
     Animation1->open(JoinPath(p_.programFolder, kClipFileName));
     REV_Font();
@@ -67,43 +62,36 @@ void FrmMain::Form_Load() {
 }
 
 void FrmMain::CmdNext_Click(int16_t index) {
-    AppState& app = p_.app;
     switch (index) {
         case 0:
             if (settings->ProtSettings()) GoToPage(1);
             break;
         case 1:
             if (!settings->ProtSettingsApply()) break;
-            if (!ops_.ReadCurrentRevision()) {
+            if (!session_.identify()) {
                 GoToPage(0);
                 break;
             }
-            app.SelectedFileName.clear();
-            app.FilePath.clear();
-            app.SelectedRevision = "       ";
+            // Any earlier file choice is forgotten: page 2 starts without one.
+            session_.forget(p_.world.app.HexFolder);
+            p_.world.app.FilePath.clear();
             CmdNext[2]->setEnabled(false);
             SetCaption(NewFirmInfo[2], " ");
             SetCaption(NewFirmFile[2], " ");
             GoToPage(2);
             break;
         case 2:
-            if (CurrentIsNewerOrEqual(app.CurrentRevision, app.SelectedRevision) &&
-                !p_.dialogs.question(p_.texts.MessageTable[kMsgCurrentIsNewer])) {
-                break;
-            }
+            if (!session_.confirmNewerOrEqual()) break;
             GoToPage(3);
-            ops_.PrepareDownload();
+            session_.prepare();
             break;
-        case 3: {
-            if (!p_.dialogs.question(p_.texts.QuestionTable[kQstStart])) break;
-            if (p_.recorder) p_.recorder->begin();
+        case 3:
+            if (!p_.dialogs.question(p_.world.texts.QuestionTable[kQstStart])) break;
             GoToPage(4);
-            const bool confirmed = ops_.StartDownload();
-            if (p_.recorder) p_.recorder->end(OutcomeOf(confirmed, p_.engine.lineLog()));
+            session_.execute();
             break;
-        }
         case 5:
-            p_.dialogs.information(p_.texts.QuestionTable[kQstExit]);
+            p_.dialogs.information(p_.world.texts.QuestionTable[kQstExit]);
             close();
             break;
         default:
@@ -112,24 +100,32 @@ void FrmMain::CmdNext_Click(int16_t index) {
 }
 
 void FrmMain::CmdFirmSelect_Click() {
+    ChooserResult result;
     if (p_.showFileChooser) {
-        p_.showFileChooser();
+        result = p_.showFileChooser();
     } else {
         // Loaded for this use and unloaded when the engineer has left it.
-        FrmNewSel chooser(ChooserParts{.app = p_.app,
-                                       .texts = p_.texts,
-                                       .file = p_.file,
+        FrmNewSel chooser(ChooserParts{.app = p_.world.app,
+                                       .texts = p_.world.texts,
+                                       .file = p_.world.file,
                                        .dialogs = p_.dialogs,
                                        .programFolder = p_.programFolder,
                                        .showHelp = [this](int32_t c) { help_.show(helpFile_, c); },
-                                       .listFiles = {}},
+                                       .listFiles = {},
+                                       .previous = session_.chosen()},
                           this);
         chooser.Form_Load();
         chooser.exec();
+        result = chooser.choice();
     }
-    const QString revision = FromLatin1(StripFillers(p_.app.SelectedRevision.str()));
+    if (result.opened) {
+        session_.choose(*result.opened);
+    } else if (result.forgotten) {
+        session_.forget(p_.programFolder);
+    }
+    const QString revision = FromLatin1(StripFillers(p_.world.app.SelectedRevision.str()));
     SetCaption(NewFirmInfo[2], revision);
-    SetCaption(NewFirmFile[2], FromFileName(p_.app.SelectedFileName));
+    SetCaption(NewFirmFile[2], FromFileName(p_.world.app.SelectedFileName));
     CmdNext[2]->setEnabled(!revision.isEmpty());
 }
 
@@ -144,10 +140,16 @@ void FrmMain::CmdHelp_Click(int16_t index) {
 
 void FrmMain::CmdExit_Click(int16_t index) {
     if (index < 0 || index > 3) return;
-    if (p_.dialogs.question(p_.texts.QuestionTable[kQstQuit])) close();
+    if (p_.dialogs.question(p_.world.texts.QuestionTable[kQstQuit])) close();
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
+    // The title bar's close box, Alt+F4 or a window manager's close in the middle of a transfer
+    // would leave the instrument with half its firmware: ask as the Cancel buttons do.
+    if (session_.transferring() && !p_.dialogs.question(p_.world.texts.QuestionTable[kQstQuit])) {
+        event->ignore();
+        return;
+    }
     event->accept();
     Form_Unload();
 }
@@ -155,9 +157,10 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 // The one way the program ends, whatever closed the window and wherever the program waits:
 // the port is closed and the process ends without unwinding the waits.
 void FrmMain::Form_Unload() {
-    // Closed in the middle of a transfer: the engineer stopped it.
-    if (p_.recorder && p_.recorder->inProgress()) p_.recorder->end(kOutcomeCancelled);
-    if (p_.port.portOpen()) p_.port.setPortOpen(false);
+    // Closed before the attempt ended (in the middle of a transfer, say): the engineer stopped.
+    session_.cancel();
+    SerialPort& port = p_.world.platform.port;
+    if (port.portOpen()) port.setPortOpen(false);
     help_.close();
     if (p_.endProcess) p_.endProcess();
 }

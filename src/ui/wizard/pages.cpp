@@ -84,11 +84,12 @@ void FrmMain::buildPages() {
     for (int n = 0; n < kPages; ++n) {
         QWidget* page = nullptr;
         if (n == 1) {
-            settings = new SettingsPage(SettingsParts{.app = p_.app,
-                                                      .texts = p_.texts,
-                                                      .port = p_.port,
+            settings = new SettingsPage(SettingsParts{.app = p_.world.app,
+                                                      .texts = p_.world.texts,
+                                                      .port = p_.world.platform.port,
                                                       .dialogs = p_.dialogs,
-                                                      .describePort = p_.describePort},
+                                                      .describePort = p_.describePort,
+                                                      .comDevice = p_.comDevice},
                                         this);
             page = settings;
         } else {
@@ -214,7 +215,8 @@ void FrmMain::SetPage(int n, bool show) {
         NewFirmFile[n]->setName(NewFirmFile[2]->name());
     }
     for (QWidget* w : tabStops_[n]) w->setFocusPolicy(show ? Qt::StrongFocus : Qt::NoFocus);
-    if (show && n == 0 && p_.port.portOpen()) p_.port.setPortOpen(false);
+    SerialPort& port = p_.world.platform.port;
+    if (show && n == 0 && port.portOpen()) port.setPortOpen(false);
 }
 
 void FrmMain::GoToPage(int page) {

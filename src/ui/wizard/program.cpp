@@ -8,34 +8,18 @@
 
 #include "app/identity.h"
 #include "app/startup.h"
-#include "link/port_defaults.h"
-#include "link/qt/port_list.h"
 #include "ui/common/qt_text.h"
 
 namespace zx917::ui {
 
-namespace {
-int scaled(int normalMs, int tickMs) {
-    return std::max(1, normalMs * tickMs / 1000);
-}
-}  // namespace
-
 Program::Program(const ProgramOptions& o)
-    : programFolder(o.programFolder.empty() ? ProgramFolder() : o.programFolder),
+    : QtPlatform(o.tickMs),
+      World(Platform{.port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}),
+      programFolder(o.programFolder.empty() ? ProgramFolder() : o.programFolder),
       userDataFolder(!o.userDataFolder.empty() ? o.userDataFolder
                                                : ToFileName(QStandardPaths::writableLocation(
-                                                     QStandardPaths::AppDataLocation))),
-      retry(scaled(kRetryIntervalMs, o.tickMs)),
-      rsRetry(scaled(kRsRetryIntervalMs, o.tickMs)),
-      timer1(scaled(kTimer1IntervalMs, o.tickMs)),
-      engine(EngineParts{.app = app,
-                         .script = script,
-                         .port = port,
-                         .retry = retry,
-                         .rsRetry = rsRetry,
-                         .timer1 = timer1,
-                         .pump = pump,
-                         .file = file}) {
+                                                     QStandardPaths::AppDataLocation))) {
+    port.comSources = o.comSources;
     if (!o.traceFile.empty()) {
         trace = std::make_unique<TraceWriter>(o.traceFile);
         AttachTrace(*trace, port, engine);
@@ -47,7 +31,7 @@ Program::Program(const ProgramOptions& o)
         .frontEnd = "wizard",
         .historyPath = o.historyPath,
         .traceFile = o.traceFile.empty() ? "" : std::filesystem::absolute(o.traceFile).string(),
-        .portDevice = [this] { return QtSerialPort::DevicePath(port.commPort()); },
+        .port = port,
         .warn =
             [this](const std::string& why) {
                 if (trace) trace->event(why);
@@ -57,18 +41,14 @@ Program::Program(const ProgramOptions& o)
         std::fflush(nullptr);
         ::_exit(0);  // the waits for the instrument are not unwound: nothing may run after this
     };
-    WizardParts parts{.app = app,
-                      .texts = texts,
-                      .script = script,
-                      .port = port,
-                      .timer1 = timer1,
-                      .engine = engine,
-                      .file = file,
+    const PortSources sources = o.comSources;
+    WizardParts parts{.world = *this,
                       .dialogs = dialogs,
                       .programFolder = programFolder,
                       .fontFamilies = {},
                       .drawnFamily = {},
-                      .describePort = DescribeComPort,
+                      .describePort = [sources](int16_t n) { return DescribeComPort(n, sources); },
+                      .comDevice = [sources](int16_t n) { return ComDevice(n, sources).path; },
                       .endProcess = [this] { endProcess(); },
                       .showFileChooser = {},
                       .recorder = recorder.get()};
@@ -81,7 +61,7 @@ Program::~Program() = default;
 void Program::Main() {
     const std::string hexFolder = CreateHexFolder(programFolder, userDataFolder);
     window->Form_Load();
-    InitDefaults(app, port, programFolder);
+    InitDefaults(programFolder);
     app.HexFolder = hexFolder;  // where start-up could make it
     if (trace) trace->event("download folder: " + hexFolder);
     if (trace) trace->event("start: port 1 at " + port.settings() + ", closed");

@@ -1,21 +1,17 @@
-// The program's one world on Qt: the shared state and tables, the download file slot, the
-// serial port, the three timers, the event pump, the engine, the message boxes and the main
-// window. main() makes one; the end-to-end tests make their own.
+// The program's one world on Qt: the Qt platform (serial adapter, three timers, event pump), the
+// engine's world over it, the message boxes, the service record and the main window. main()
+// makes one; the end-to-end tests make their own.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/file_slot.h"
-#include "app/texts.h"
 #include "history/download_recorder.h"
-#include "link/command_script.h"
-#include "link/engine.h"
+#include "link/qt/port_list.h"
 #include "link/qt/qt_platform.h"
-#include "link/qt/qt_serial_port.h"
 #include "link/qt/trace_writer.h"
+#include "session/world.h"
 #include "ui/common/qt_dialogs.h"
 #include "ui/wizard/frm_main.h"
 
@@ -29,9 +25,12 @@ struct ProgramOptions {
     std::string traceFile;    // support trace of the line; none when empty
     std::string historyPath;  // the service record; DefaultHistoryPath() when empty
     int tickMs = 1000;        // the 1000 ms tick; only tests shorten it
+    // Where "Com1" and "Com2" are looked up: $ZX917_COM<n> and the system's ports; a test
+    // names its own devices here.
+    PortSources comSources;
 };
 
-class Program {
+class Program : public QtPlatform, public World {
 public:
     explicit Program(const ProgramOptions& options);
     ~Program();
@@ -45,16 +44,6 @@ public:
 
     const std::string programFolder;
     const std::string userDataFolder;
-    AppState app;
-    TextTables texts;
-    CommandScript script;
-    FileSlot file;
-    QtSerialPort port;
-    QtTimer retry;
-    QtTimer rsRetry;
-    QtTimer timer1;
-    QtEventPump pump;
-    Engine engine;
     QtDialogs dialogs;
     std::unique_ptr<TraceWriter> trace;
     std::unique_ptr<DownloadRecorder> recorder;

@@ -1,9 +1,12 @@
-// Walks the sections and records of a download file the way the transfer reads them.
+// Walks the sections and records of a download file the way the transfer reads them, with each
+// record's own checksum (Intel HEX and S-record): what a file must pass before it is accepted.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "app/file_slot.h"
 
 namespace zx917 {
 
@@ -21,7 +24,9 @@ struct FileScan {
     std::string section;
 };
 
-// verifyChecksums also checks each record's own checksum (Intel HEX and S-record).
+// From the open file's first byte: every section's marker, in the order the transfer sends
+// them, and every record of it up to its last. The file is left at the end of the last section.
+FileScan ScanDownloadFile(FileSlot& file, bool verifyChecksums);
 FileScan ScanDownloadFile(const std::string& path, bool verifyChecksums);
 
 // True when the record (length bytes included) carries a valid Intel HEX or S-record checksum.

@@ -1,6 +1,5 @@
-#include "download/file_scan.h"
+#include "firmware/file_scan.h"
 
-#include "app/file_slot.h"
 #include "firmware/download_file.h"
 #include "firmware/record.h"
 
@@ -28,9 +27,18 @@ bool RecordChecksumOk(const std::vector<uint8_t>& record) {
 }
 
 FileScan ScanDownloadFile(const std::string& path, bool verifyChecksums) {
-    FileScan scan;
     FileSlot file;
     if (!file.open(path)) {
+        FileScan scan;
+        scan.error = "could not open the file";
+        return scan;
+    }
+    return ScanDownloadFile(file, verifyChecksums);
+}
+
+FileScan ScanDownloadFile(FileSlot& file, bool verifyChecksums) {
+    FileScan scan;
+    if (!file.seek(1)) {
         scan.error = "could not open the file";
         return scan;
     }

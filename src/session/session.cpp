@@ -1,0 +1,77 @@
+#include "session/session.h"
+
+#include "firmware/revision.h"
+
+namespace zx917 {
+
+Session::Session(const SessionParts& p)
+    : world_(p.world),
+      dialogs_(p.dialogs),
+      recorder_(p.recorder),
+      ops_(FirmwareParts{.app = p.world.app,
+                         .texts = p.world.texts,
+                         .dialogs = p.dialogs,
+                         .file = p.world.file,
+                         .engine = p.world.engine,
+                         .port = p.world.platform.port,
+                         .timer1 = p.world.platform.timer1,
+                         .view = p.view}) {
+    ops_.identificationFailed = [this] { end(kOutcomeFailed); };
+    ops_.transferEnded = [this](bool confirmed) {
+        transferring_ = false;
+        end(OutcomeOf(confirmed, world_.engine.lineLog()));
+    };
+}
+
+bool Session::identify() {
+    // An attempt left open (the wizard back on page 0 after a refusal) ends before the next.
+    cancel();
+    if (recorder_) recorder_->begin();
+    const bool identified = ops_.ReadCurrentRevision();
+    if (identified && recorder_) recorder_->update();
+    return identified;
+}
+
+void Session::choose(const ChosenFile& file) {
+    chosen_ = file;
+    MirrorChoice(world_.app, file);
+    if (recorder_ && file.bytes) {
+        recorder_->setFile(file.name, file.path, StripFillers(file.revision.str()), *file.bytes);
+        recorder_->update();
+    }
+}
+
+void Session::forget(const std::string& hexFolder) {
+    chosen_.reset();
+    MirrorForgotten(world_.app, hexFolder);
+}
+
+bool Session::confirmNewerOrEqual() {
+    const AppState& app = world_.app;
+    return !CurrentIsNewerOrEqual(app.CurrentRevision, app.SelectedRevision) ||
+           dialogs_.question(world_.texts.MessageTable[kMsgCurrentIsNewer]);
+}
+
+bool Session::prepare() {
+    if (!chosen_) return false;
+    return ops_.PrepareDownload(*chosen_);
+}
+
+bool Session::execute() {
+    if (!chosen_) return false;
+    if (recorder_) recorder_->update();  // what a transfer cut short leaves behind
+    transferring_ = true;
+    const bool confirmed = ops_.StartDownload(*chosen_);
+    transferring_ = false;
+    return confirmed;
+}
+
+void Session::cancel() {
+    end(kOutcomeCancelled);
+}
+
+void Session::end(const std::string& outcome) {
+    if (recorder_ && recorder_->inProgress()) recorder_->end(outcome);
+}
+
+}  // namespace zx917

@@ -1,0 +1,72 @@
+// One download road for the wizard and the command line: identify the instrument, take the
+// chosen file as a value, prepare (the estimate), execute (the outcome), cancel. It keeps the
+// service record: one attempt from the start of an identification to its end.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/dialogs.h"
+#include "firmware/chosen_file.h"
+#include "firmware/download_view.h"
+#include "firmware/operations.h"
+#include "history/download_recorder.h"
+#include "session/world.h"
+
+namespace zx917 {
+
+struct SessionParts {
+    World& world;
+    Dialogs& dialogs;
+    DownloadView& view;
+    DownloadRecorder* recorder = nullptr;  // the service record; none when null
+};
+
+class Session {
+public:
+    explicit Session(const SessionParts& parts);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Identifies the instrument and reads its revision (page 1's Next, the command line after
+    // opening the port). A new attempt starts here; an instrument that does not answer ends it
+    // as failed, before the message is shown.
+    bool identify();
+
+    // The file the chooser (or the command line) accepted: the shared state's fields mirror it,
+    // and the attempt holds its name, size and SHA-256.
+    void choose(const ChosenFile& file);
+    // The chooser forgot the previous choice (its start folder was gone): the choice is empty
+    // and the chooser starts in this folder next time.
+    void forget(const std::string& hexFolder);
+    const std::optional<ChosenFile>& chosen() const { return chosen_; }
+
+    // The warning before the confirmation page: true to go on (no warning, or OK).
+    bool confirmNewerOrEqual();
+    // The chosen file checked again and the estimate shown; false back on page 2.
+    bool prepare();
+    // The download of the chosen file; true when the instrument confirmed the new revision.
+    // The attempt ends with the run, before its message is shown.
+    bool execute();
+    // The engineer stops (a question declined and the program left, the window closed, the
+    // program interrupted): an attempt still open ends as cancelled.
+    void cancel();
+    bool attemptOpen() const { return recorder_ != nullptr && recorder_->inProgress(); }
+    // From Execute until the run has ended (before its message is shown).
+    bool transferring() const { return transferring_; }
+
+    FirmwareOperations& operations() { return ops_; }
+    World& world() { return world_; }
+
+private:
+    void end(const std::string& outcome);
+
+    World& world_;
+    Dialogs& dialogs_;
+    DownloadRecorder* recorder_;
+    FirmwareOperations ops_;
+    std::optional<ChosenFile> chosen_;
+    bool transferring_ = false;
+};
+
+}  // namespace zx917
