@@ -1,6 +1,8 @@
 // Whole downloads against the in-process instrument, and every way one can fail.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "firmware/progress.h"
 #include "support/firmware_rig.h"
 
@@ -232,21 +234,56 @@ TEST(Download_Failure, BadFileContentIsNeverSent) {
     }
 }
 
-TEST(Download_Failure, FileGoneBeforeTheStart) {
-    FirmwareRig r;
-    gen::FileLayout layout;
-    layout.sections = gen::StandardSections(2);
-    r.choose(gen::Build(layout));
-    ASSERT_TRUE(r.ops.ReadCurrentRevision());
-    ASSERT_TRUE(r.PrepareDownload());
-    std::remove(r.world.app.FilePath.c_str());
-    const auto sentBefore = r.world.port.sent.size();
-    EXPECT_FALSE(r.StartDownload());
-    const std::vector<test::FakeDialogs::Shown> want = {{"beep", ""},
-                                                        {"critical", "Could not read file."}};
-    EXPECT_EQ(r.dialogs.shown, want);
-    EXPECT_EQ(r.view.pages.back(), 2);
-    EXPECT_EQ(r.world.port.sent.size(), sentBefore);
+// The file on disk after its check: removed, replaced by another download file, or changed in
+// one byte (a copy or a sync over the same name). Before the estimate or before the start, it is
+// "Could not read file." on page 2, and nothing of it goes on the line.
+TEST(Download_Failure, FileChangedAfterItsCheckIsNeverSent) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+        bool beforeEstimate;  // changed before the estimate, else between it and the start
+        std::string message = "Could not read file.";  // or the check's own
+    };
+    const auto removed = [](const std::string& path) { std::remove(path.c_str()); };
+    const auto replaced = [](const std::string& path) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(
+            reinterpret_cast<const char*>(test::DownloadFile("B.09.00", 2).data()),
+            test::DownloadFile("B.09.00", 2).size());
+    };
+    const auto oneByte = [](const std::string& path) {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(200);
+        f.put('\x55');
+    };
+    const Case cases[] = {
+        {"removed before the start", removed, false},
+        {"replaced before the start", replaced, false},
+        {"one byte changed before the start", oneByte, false},
+        {"replaced before the estimate", replaced, true},
+        {"one byte changed before the estimate", oneByte, true, "This is not the download file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareRig r;
+        gen::FileLayout layout;
+        layout.sections = gen::StandardSections(2);
+        r.choose(gen::Build(layout));
+        ASSERT_TRUE(r.ops.ReadCurrentRevision());
+        const auto sentBefore = r.world.port.sent.size();
+        if (c.beforeEstimate) {
+            c.change(r.chosen.path);
+            EXPECT_FALSE(r.PrepareDownload());
+        } else {
+            ASSERT_TRUE(r.PrepareDownload());
+            c.change(r.chosen.path);
+            EXPECT_FALSE(r.StartDownload());
+        }
+        const std::vector<test::FakeDialogs::Shown> want = {{"beep", ""}, {"critical", c.message}};
+        EXPECT_EQ(r.dialogs.shown, want);
+        EXPECT_EQ(r.view.pages.back(), 2);
+        EXPECT_EQ(r.world.port.sent.size(), sentBefore);
+        EXPECT_TRUE(r.world.instrument->areas().empty());
+    }
 }
 
 TEST(Download_Progress, ProgrammingClimbsBy255UpToTheMaximum) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -101,6 +102,7 @@ public:
     // it is set.
     std::function<void(ui::FrmNewSel&)> chooser;
     std::vector<std::string> texts;       // every message box's text
+    int answerAfterMs = 0;                // how long a box stays open before it is answered
     std::vector<std::string> unexpected;  // the modals that were closed as unexpected
 
 private:
@@ -136,7 +138,7 @@ private:
         QAbstractButton* button = box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel);
         if (button == nullptr) button = box->buttons().value(0);
         QPointer<QAbstractButton> b(button);
-        QTimer::singleShot(0, box, [b] {
+        QTimer::singleShot(answerAfterMs, box, [b] {
             if (b) QTest::mouseClick(b, Qt::LeftButton);
         });
     }
@@ -216,6 +218,22 @@ inline gen::Bytes FileContent(const std::string& path) {
 inline std::string MakeDownloadFile(const std::string& path, const char* revision) {
     QProcess::execute(QString::fromStdString(kBuildDir + "/tools/zx917-mkfile"),
                       {"--revision", revision, "--bytes", "12000", QString::fromStdString(path)});
+    return path;
+}
+
+// A download file whose last section is cut short: its header, end marker and every section
+// but the last are in order, so only a walk of every record finds the fault.
+inline std::string MakeCutDownloadFile(const std::string& path, const char* revision) {
+    MakeDownloadFile(path, revision);
+    gen::Bytes bytes = FileContent(path);
+    const std::string end = "[EOF]\r\n";
+    // The last record of the last section ends right before the end marker: take its last
+    // three bytes away, so the record runs into the marker.
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(end.size()) - 3,
+                bytes.end() - static_cast<std::ptrdiff_t>(end.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <QRegularExpression>
+#include <optional>
 
 #include "history/history_report.h"
 #include "history/service_record.h"
@@ -198,6 +199,259 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     EXPECT_EQ((*rows)[1].frontEnd, "wizard");
     EXPECT_EQ((*rows)[1].filePath, e.folder.dir.path() + "/HEX/new.hex");
     EXPECT_EQ((*rows)[0].frontEnd, "command line");
+}
+
+// The chooser as an engineer uses it: the name typed, Enter to check, Enter on "&Open" when the
+// check accepted the file, else Cancel.
+std::function<void(ui::FrmNewSel&)> typeAndOpen(const QString& name) {
+    return [name](ui::FrmNewSel& c) {
+        if (!test::typeInto(c.FileName, name)) return c.reject();
+        test::pressKey(&c, Qt::Key_Return);  // checks; a refusal's message is answered meanwhile
+        if (!c.OpenCom->isEnabled()) return c.reject();
+        test::pressKey(&c, Qt::Key_Return);  // "&Open" has the focus
+    };
+}
+
+// What the two front ends must agree on in a row of the service record.
+struct RowFacts {
+    std::string outcome, identity, before, announced, confirmed, fileName, sha;
+    int64_t fileSize = 0;
+    bool recordsSent = false;
+    bool operator==(const RowFacts&) const = default;
+    friend void PrintTo(const RowFacts& r, std::ostream* os) {
+        *os << r.outcome << " | " << r.identity << " | " << r.before << " -> " << r.announced
+            << " -> " << r.confirmed << " | " << r.fileName << " " << r.fileSize << " "
+            << r.sha.substr(0, 8) << " | records " << r.recordsSent;
+    }
+};
+
+std::vector<RowFacts> rowsOf(const std::string& record) {
+    std::string error;
+    const auto rows = ServiceRecord::Read(record, {}, error);
+    EXPECT_TRUE(rows) << error;
+    std::vector<RowFacts> out;
+    for (const Attempt& a : rows.value_or(std::vector<Attempt>{})) {
+        out.push_back({a.outcome, a.identity, a.revisionBefore, a.revisionAnnounced,
+                       a.revisionConfirmed, a.fileName, a.fileSha256, a.fileSize,
+                       a.recordsSent > 0});
+    }
+    return out;
+}
+
+// The same engineer's story told to the wizard and to zx917-download: the service record holds
+// the same row for each, from the identification to the end of the attempt.
+TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
+    enum class Story { Silent, RefusedFile, DeclinedNewer, DeclinedStart, Success };
+    struct Case {
+        const char* name;
+        Story story;
+        const char* instrument;  // the instrument's revision
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"a silent instrument", Story::Silent, "A.01.02", "failed"},
+        {"a file cut short refused", Story::RefusedFile, "A.01.02", "cancelled"},
+        {"the newer-or-equal question declined", Story::DeclinedNewer, "A.02.00", "cancelled"},
+        {"the start declined", Story::DeclinedStart, "A.01.02", "cancelled"},
+        {"a download confirmed", Story::Success, "A.01.02", "success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::TempDir dir;
+        const bool cut = c.story == Story::RefusedFile;
+        const std::string file =
+            cut ? test::MakeCutDownloadFile(dir.path() + "/NEW.HEX", "A.02.00")
+                : test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+        const int tickMs = c.story == Story::Silent ? 20 : 1000;
+
+        // The wizard.
+        std::vector<RowFacts> wizard;
+        {
+            std::filesystem::create_directory(dir.path() + "/w");
+            test::Pty silent;
+            std::optional<SimProcess> sim;
+            if (c.story != Story::Silent) sim.emplace(dir.path() + "/w", QStringList{"--revision", c.instrument});
+            ModalAnswerer answer;
+            E2e e(sim ? sim->link() : silent.path(), tickMs);
+            std::filesystem::copy_file(file, e.folder.dir.path() + "/HEX/NEW.HEX");
+            e.click(e.w().CmdNext[0]);
+            ASSERT_TRUE(e.waitPage(1, kStep));
+            e.click(e.w().CmdNext[1]);
+            if (c.story == Story::Silent) {
+                ASSERT_TRUE(e.waitPage(0, kStep));
+            } else {
+                ASSERT_TRUE(e.waitPage(2, kStep));
+                answer.chooser = typeAndOpen("NEW.HEX");
+                e.click(e.w().CmdFirmSelect);
+                ASSERT_TRUE(test::waitFor("the chooser left", [&] {
+                    return !answer.chooser && QApplication::activeModalWidget() == nullptr;
+                }, kStep));
+                EXPECT_EQ(e.w().CmdNext[2]->isEnabled(), !cut);
+                if (c.story == Story::DeclinedNewer) answer.answers = {false};
+                if (c.story == Story::DeclinedStart) answer.answers = {false};
+                if (c.story == Story::Success) answer.answers = {true};
+                if (!cut) e.click(e.w().CmdNext[2]);
+                const int page = c.story == Story::DeclinedNewer || cut ? 2
+                                 : c.story == Story::DeclinedStart ? 3
+                                                                   : 5;
+                if (c.story == Story::DeclinedStart || c.story == Story::Success) {
+                    ASSERT_TRUE(e.waitPage(3, kStep));
+                    e.click(e.w().CmdNext[3]);
+                }
+                ASSERT_TRUE(test::waitFor("the questions answered", [&] {
+                    return answer.answers.empty() && QApplication::activeModalWidget() == nullptr;
+                }, kStep));
+                ASSERT_TRUE(e.waitPage(page, 60000));
+                if (page != 5) {  // the engineer gives up: Cancel, and OK to quit
+                    answer.answers = {true};
+                    e.click(e.w().CmdExit[page]);
+                    ASSERT_TRUE(test::waitFor("the program's end", [&] { return e.ended == 1; }, kStep));
+                }
+            }
+            wizard = rowsOf(e.folder.dir.path() + "/history.sqlite");
+            if (cut) EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+        }
+
+        // The command line, told the same.
+        std::vector<RowFacts> cli;
+        {
+            std::filesystem::create_directory(dir.path() + "/c");
+            test::Pty silent;
+            std::optional<SimProcess> sim;
+            if (c.story != Story::Silent) sim.emplace(dir.path() + "/c", QStringList{"--revision", c.instrument});
+            const std::string record = dir.path() + "/c/history.sqlite";
+            QProcess run;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ZX917_HISTORY", QString::fromStdString(record));
+            env.insert("ZX917_TICK_MS", QString::number(tickMs));
+            run.setProcessEnvironment(env);
+            QStringList args = {"download", "--port",
+                                QString::fromStdString(sim ? sim->link() : silent.path()),
+                                "--file", QString::fromStdString(file)};
+            // Without a terminal every question is answered Cancel; --yes answers OK.
+            if (c.story != Story::DeclinedNewer && c.story != Story::DeclinedStart) args << "--yes";
+            run.start(QString::fromStdString(test::kBuildDir + "/tools/zx917-download-fasttick"), args);
+            ASSERT_TRUE(run.waitForFinished(60000));
+            EXPECT_EQ(run.exitCode(), c.story == Story::Success ? 0 : 1);
+            cli = rowsOf(record);
+            // A file refused is never announced, opened or sent.
+            if (cut) EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+        }
+        ASSERT_EQ(wizard.size(), 1u);
+        EXPECT_EQ(wizard, cli);
+        EXPECT_EQ(wizard.front().outcome, c.outcome);
+        EXPECT_EQ(wizard.front().fileName.empty(), cut || c.story == Story::Silent);
+    }
+}
+
+// The system's list of ports changes while the instrument is identified (another adapter
+// plugged in sorts first): the run stays on the device it opened, through the speed switch.
+TEST(E2e_OneRoad, ChangedPortListDoesNotMoveARun) {
+    gen::TempDir dir;
+    SimProcess sim(dir.path(), {"--revision", "B.03.07"});
+    ASSERT_TRUE(sim.ready());
+    ModalAnswerer answer;
+    auto plugged = std::make_shared<bool>(false);
+    PortSources ports;
+    ports.variable = [](const char*) -> const char* { return nullptr; };
+    ports.list = [plugged, link = sim.link()] {
+        std::vector<SystemPort> listed = {{"com1", link, "the instrument", true}};
+        if (*plugged) listed.insert(listed.begin(), {"ttyACM9", "/dev/ttyACM9", "new", true});
+        return listed;
+    };
+    E2e e(ports, 1000);
+    e.click(e.w().CmdNext[0]);
+    ASSERT_TRUE(e.waitPage(1, kStep));
+    QTimer plug;  // as soon as the identification has opened the port
+    QObject::connect(&plug, &QTimer::timeout, [&] {
+        if (e.program->port.portOpen()) *plugged = true;
+    });
+    plug.start(1);
+    e.click(e.w().CmdNext[1]);
+    ASSERT_TRUE(e.waitPage(2, kStep));
+    EXPECT_TRUE(*plugged);
+    EXPECT_EQ(e.w().CurFirmInfo[2]->text(), "B.03.07");
+    EXPECT_EQ(e.program->port.device(), sim.link());
+    EXPECT_EQ(e.program->port.settings(), "38400,E,8,1");
+    const std::string report = sim.stop();
+    EXPECT_NE(report.find("\"command\": \"REVD X.XX.XX\""), std::string::npos) << report;
+}
+
+// The file chosen and checked in the chooser is overwritten before Execute: "Could not read
+// file." after "OK to start the download?", page 2, and the instrument hears nothing of it. A
+// file cut short in its last section is refused by the chooser itself.
+TEST(E2e_OneRoad, FileChangedAfterItsCheckOrCutShortIsNeverSent) {
+    gen::TempDir dir;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    test::MakeCutDownloadFile(dir.path() + "/CUT.HEX", "A.02.00");
+    SimProcess sim(dir.path(), {"--revision", "A.01.02"});
+    ASSERT_TRUE(sim.ready());
+    ModalAnswerer answer;
+    E2e e(sim.link());
+    for (const char* f : {"NEW.HEX", "CUT.HEX"})
+        std::filesystem::copy_file(dir.path() + "/" + f, e.folder.dir.path() + "/HEX/" + f);
+    e.click(e.w().CmdNext[0]);
+    ASSERT_TRUE(e.waitPage(1, kStep));
+    e.click(e.w().CmdNext[1]);
+    ASSERT_TRUE(e.waitPage(2, kStep));
+    answer.chooser = typeAndOpen("CUT.HEX");
+    e.click(e.w().CmdFirmSelect);
+    ASSERT_TRUE(test::waitFor("the chooser left", [&] {
+        return !answer.chooser && QApplication::activeModalWidget() == nullptr;
+    }, kStep));
+    EXPECT_FALSE(e.w().CmdNext[2]->isEnabled());
+    EXPECT_EQ(answer.texts, std::vector<std::string>{"This is not the download file."});
+
+    answer.chooser = typeAndOpen("NEW.HEX");
+    e.click(e.w().CmdFirmSelect);
+    ASSERT_TRUE(test::waitFor("the file chosen", [&] { return e.w().CmdNext[2]->isEnabled(); }, kStep));
+    e.click(e.w().CmdNext[2]);
+    ASSERT_TRUE(e.waitPage(3, kStep));
+    // Another release copied over the same name.
+    std::filesystem::copy_file(test::MakeDownloadFile(dir.path() + "/OTHER.HEX", "A.03.00"),
+                               e.folder.dir.path() + "/HEX/NEW.HEX",
+                               std::filesystem::copy_options::overwrite_existing);
+    answer.answers = {true};
+    e.click(e.w().CmdNext[3]);
+    ASSERT_TRUE(e.waitPage(2, kStep));
+    EXPECT_EQ(answer.texts, (std::vector<std::string>{"This is not the download file.",
+                                                      "OK to start the download?",
+                                                      "Could not read file."}));
+    const std::string report = sim.stop();
+    EXPECT_EQ(report.find("\"command\": \"OPEN\""), std::string::npos) << report;
+    EXPECT_EQ(report.find("REVD A.0"), std::string::npos) << report;
+}
+
+// A failed attempt ends when its run ends: the time "Download failed." stays open is not part
+// of its duration.
+TEST(E2e_OneRoad, AttemptEndsBeforeItsMessageIsRead) {
+    gen::TempDir dir;
+    ModalAnswerer answer;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--fault", "abort:DL:40",
+                                "--line-rate"});
+    ASSERT_TRUE(sim.ready());
+    E2e e(sim.link());
+    ASSERT_TRUE(e.toPage3(file));
+    answer.answers = {true};
+    QElapsedTimer t;
+    t.start();
+    // Once the transfer runs (watched from the event loop, inside its wait), the engineer
+    // reads every message for three seconds.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (e.w().currentPage() == 4) answer.answerAfterMs = 3000;
+    });
+    watch.start(5);
+    e.click(e.w().CmdNext[3]);
+    ASSERT_TRUE(e.waitPage(0, 60000));
+    const auto total = t.elapsed();
+    std::string error;
+    const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
+    ASSERT_TRUE(rows && rows->size() == 1) << error;
+    EXPECT_EQ(rows->front().outcome, "aborted by instrument");
+    EXPECT_GE(total, 3000);
+    EXPECT_LT(rows->front().durationMs, total - 2500) << "the box's time was counted";
 }
 
 // A test of the test support: a chooser answer that sends Return to the main window (where
