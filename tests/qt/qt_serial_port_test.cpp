@@ -12,11 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/file_slot.h"
 #include "link/command_script.h"
-#include "link/engine.h"
 #include "link/qt/qt_platform.h"
+#include "session/world.h"
 #include "support/pty.h"
 
 namespace zx917 {
@@ -30,6 +28,15 @@ struct FakeLines {
             out = bits;
             return true;
         };
+    }
+};
+
+// A world on the real adapter, timers and event loop.
+struct QtWorld : QtPlatform, World {
+    QtWorld()
+        : World(Platform{
+              .port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}) {
+        Start("/tmp");
     }
 };
 
@@ -83,25 +90,14 @@ TEST(QtSerialPort_Dsr, NoModemLinesMeansNoDsrEvents) {
 // waits a second and opens it again, and the run ends as a failure.
 TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
     test::Pty pty;
-    AppState app;
-    InitDefaults(app, "/tmp");
-    CommandScript script;
-    InitCommandScript(script);
-    FileSlot file;
-    QtSerialPort port;
+    QtWorld w;
+    AppState& app = w.app;
+    QtSerialPort& port = w.port;
+    Engine& engine = w.engine;
+    QtTimer& retry = w.retry;
     port.setDevice(pty.path());
     FakeLines lines;
     port.readModemLines = lines.reader();
-    QtTimer retry(kRetryIntervalMs), rsRetry(kRsRetryIntervalMs), timer1(kTimer1IntervalMs);
-    QtEventPump pump;
-    Engine engine(EngineParts{.app = app,
-                              .script = script,
-                              .port = port,
-                              .retry = retry,
-                              .rsRetry = rsRetry,
-                              .timer1 = timer1,
-                              .pump = pump,
-                              .file = file});
     ASSERT_TRUE(port.setPortOpen(true));
     ASSERT_TRUE(port.setSettings("38400,E,8,1"));
 
