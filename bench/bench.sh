@@ -3,7 +3,8 @@
 #  (a) transfer without line-rate emulation: records per second, program CPU seconds per MB
 #  (b) transfer at the emulated line rate (38400 8E1): wall time / ideal stop-and-wait time,
 #      and the program's CPU time as a share of the wall time
-#  (c) the download-file check of a 100 MB file against a 100 KB file, as a ratio
+#  (c) the check that accepts a file (every record read and verified): the time for 200 KB,
+#      and the time per byte on 100 MB against 200 KB, as a ratio
 #  (d) the program's CPU share while it waits 54 s for a silent instrument
 #  (e) the same download at the emulated line rate by the command line and by the wizard window
 #      (driven by clicks, offscreen without a display): wall time / ideal, and CPU share
@@ -77,16 +78,18 @@ PY
 fi
 
 if part c; then
-echo "(c) file check, 100 MB against 100 KB"
-"$bin/zx917-mkfile" --bytes 100000 "$work/SMALL.HEX" >/dev/null
+echo "(c) the accepting check (every record read and its checksum verified): 200 KB, and 100 MB"
+"$bin/zx917-mkfile" --bytes 200000 "$work/SMALL.HEX" >/dev/null
 "$bin/zx917-mkfile" --bytes 100000000 "$work/HUGE.HEX" >/dev/null
 "$zx917_root/build/bench/zx917-check-bench" "$work/SMALL.HEX" "$work/HUGE.HEX" >"$work/check"
 python3 - "$work/check" <<'PY'
 import sys
 rows = [l.split() for l in open(sys.argv[1])]
 small, huge = float(rows[0][2]), float(rows[1][2])
+small_mb, huge_mb = int(rows[0][3]) / 1e6, int(rows[1][3]) / 1e6
 assert rows[0][1] == rows[1][1] == "1", "a file failed its check"
-print(f"    {small * 1e6:.1f} us against {huge * 1e6:.1f} us: ratio {huge / small:.2f}")
+print(f"    200 KB in {small * 1e3:.2f} ms; 100 MB in {huge:.2f} s ({huge_mb / huge:.0f} MB/s);"
+      f" time per byte, 100 MB against 200 KB: ratio {(huge / huge_mb) / (small / small_mb):.2f}")
 PY
 rm -f "$work/HUGE.HEX"
 fi

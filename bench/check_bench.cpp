@@ -1,6 +1,9 @@
-// Times CheckDownloadFile on each file given; prints seconds per check.
+// Times the check that accepts a download file (header, end marker, and every record of every
+// section read with its checksum) on each file given; prints seconds per check.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/app_state.h"
@@ -22,17 +25,19 @@ int main(int argc, char** argv) {
     zx917::TextTables texts;
     zx917::InitMessages(texts);
     SilentDialogs dialogs;
-    constexpr int kRounds = 2000;
     for (int i = 1; i < argc; ++i) {
         zx917::AppState app;
         zx917::FileSlot file;
         bool ok = true;
+        // About 400 MB read in all, whatever the file's size.
+        const auto size = std::filesystem::file_size(argv[i]);
+        const int rounds = static_cast<int>(std::max<std::uintmax_t>(2, 400'000'000 / size));
         const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < kRounds; ++r) {
-            ok = zx917::CheckDownloadFile({app, file, dialogs, texts}, argv[i], 0) && ok;
+        for (int r = 0; r < rounds; ++r) {
+            ok = zx917::AcceptDownloadFile({app, file, dialogs, texts}, argv[i], 0).has_value() && ok;
         }
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
-        std::printf("%s %d %.9f\n", argv[i], ok ? 1 : 0, d.count() / kRounds);
+        std::printf("%s %d %.9f %ju\n", argv[i], ok ? 1 : 0, d.count() / rounds, size);
     }
     return 0;
 }
