@@ -600,6 +600,39 @@ TEST(E2e_Wizard, ClosedMidTransferAsksFirst) {
     }
 }
 
+// A logout's SIGTERM in the middle of a transfer ends the program through the unload step,
+// without the question: the attempt is recorded as cancelled, the port closed.
+TEST(E2e_Wizard, SigtermMidTransferEndsRecordedAsCancelled) {
+    gen::TempDir dir;
+    ModalAnswerer answer;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--line-rate"});
+    ASSERT_TRUE(sim.ready());
+    E2e e(sim.link(), 20);
+    ASSERT_TRUE(e.toPage3(file));
+    answer.answers = {true};
+    QTimer stopper;  // from the event loop, inside the transfer's wait
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (e.w().ProgressBar->value() <= 0) return;
+        stopper.stop();
+        ::raise(SIGTERM);
+    });
+    stopper.start(10);
+    e.click(e.w().CmdNext[3]);
+    ASSERT_TRUE(test::waitFor("the end", [&] { return e.ended == 1; }, kStep));
+    EXPECT_EQ(e.program->exitStatus, 128 + SIGTERM);
+    // No "OK to quit the download?" (the test's end of the process returns, so the transfer
+    // then fails on the closed port).
+    ASSERT_GE(answer.texts.size(), 2u);
+    EXPECT_EQ(answer.texts[1], "Download failed.");
+    ASSERT_TRUE(test::waitFor("page 0", [&] { return e.w().currentPage() == 0; }, kStep));
+    std::string error;
+    const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
+    ASSERT_TRUE(rows && rows->size() == 1) << error;
+    EXPECT_EQ(rows->front().outcome, "cancelled");
+    EXPECT_GT(rows->front().recordsSent, 0);
+}
+
 // Closing the window while the program waits for the instrument ends the process at once:
 // long before the identification's 84 s of time-outs would have returned.
 TEST(E2e_WizardDeathTest, ClosingWhileWaitingEndsTheProcess) {

@@ -39,7 +39,7 @@ Program::Program(const ProgramOptions& o)
     endProcess = [this] {
         if (trace) trace->flush();
         std::fflush(nullptr);
-        ::_exit(0);  // the waits for the instrument are not unwound: nothing may run after this
+        ::_exit(exitStatus);  // the waits for the instrument are not unwound: nothing may run after
     };
     const PortSources sources = o.comSources;
     WizardParts parts{.world = *this,
@@ -54,6 +54,11 @@ Program::Program(const ProgramOptions& o)
                       .recorder = recorder.get()};
     window = std::make_unique<FrmMain>(parts);
     dialogs.setOwner(window.get());
+    stopSignals = std::make_unique<StopSignals>([this](int signal) {
+        exitStatus = StopSignals::ExitStatus(signal);
+        if (trace) trace->event("signal " + std::to_string(signal) + ": the program ends");
+        window->Form_Unload();
+    });
 }
 
 Program::~Program() = default;

@@ -10,6 +10,7 @@
 #include "history/download_recorder.h"
 #include "link/qt/port_list.h"
 #include "link/qt/qt_platform.h"
+#include "link/qt/stop_signals.h"
 #include "link/qt/trace_writer.h"
 #include "session/world.h"
 #include "ui/common/qt_dialogs.h"
@@ -41,6 +42,7 @@ public:
 
     // Ends the process at once; a test replaces it.
     std::function<void()> endProcess;
+    int exitStatus = 0;  // 128 + the signal's number when a signal ended the program
 
     const std::string programFolder;
     const std::string userDataFolder;
@@ -48,6 +50,9 @@ public:
     std::unique_ptr<TraceWriter> trace;
     std::unique_ptr<DownloadRecorder> recorder;
     std::unique_ptr<FrmMain> window;
+    // SIGTERM (a logout), SIGINT and SIGHUP end the program through the unload step, without
+    // the question a close in the middle of a transfer asks: recorded as cancelled.
+    std::unique_ptr<StopSignals> stopSignals;
 };
 
 }  // namespace zx917::ui
