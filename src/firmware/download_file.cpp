@@ -59,8 +59,7 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
     p.app.NewRevision = std::string_view(field).substr(0, 7);
 
     std::string line;
-    if (!p.file.seek(p.file.length() - 5) || !p.file.readLine(line))
-        return failRead(p);
+    if (!p.file.seek(p.file.length() - 5) || !p.file.readLine(line)) return failRead(p);
     if (!WildcardMatch(line, kEndMarkerPattern)) return failNotDownload(p);
     if (records && !ScanDownloadFile(p.file, true).ok) return failNotDownload(p);
     CheckedFile checked{p.file.bytes(), p.app.NewRevision};

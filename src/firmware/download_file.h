@@ -11,23 +11,23 @@
 #include "app/dialogs.h"
 #include "app/file_slot.h"
 #include "app/texts.h"
+#include "link/command_script.h"
 
 namespace zx917 {
 
+// A section of the file: its header tag and marker line, and the memory area of the command
+// script that receives it.
 struct Section {
-    const char* tag;         // header tag
-    const char* marker;      // pattern of the section's marker line
-    int16_t stage;           // command script stage that carries it
-    const char* select;      // select command, answered by the same text
-    const char* dataAnswer;  // answer to each record
-    const char* endAnswer;   // answer to the end of the area
+    const char* tag;     // header tag
+    const char* marker;  // pattern of the section's marker line
+    const Area& area;    // stage, select command and answers
 };
 
 inline constexpr std::array<Section, 4> SectionTable = {{
-    {"MDSP:", "*[[]MDSP*", 4, "SP2", "P2A", "EP2"},
-    {"CDMA:", "*[[]CDMA*", 5, "SP3", "P3A", "EP3"},
-    {"AMPS:", "*[[]AMPS*", 6, "SP4", "P4A", "EP4"},
-    {"MPU:", "*[[]MPU]*", 7, "SP1", "P1A", "EP1"},
+    {"MDSP:", "*[[]MDSP*", kAreas[0]},
+    {"CDMA:", "*[[]CDMA*", kAreas[1]},
+    {"AMPS:", "*[[]AMPS*", kAreas[2]},
+    {"MPU:", "*[[]MPU]*", kAreas[3]},
 }};
 inline constexpr int kAmpsSection = 2;
 inline constexpr int kMinDownloadFileLength = 66;

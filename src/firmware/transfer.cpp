@@ -50,7 +50,7 @@ void FirmwareOperations::TransferFirmware(const std::shared_ptr<const FileBytes>
         for (int index = 0; app.StepResult && index < static_cast<int>(SectionTable.size());
              ++index) {
             if (app.AmpsSectionFlag == "0" && index == kAmpsSection) index = kAmpsSection + 1;
-            engine.RunStage(SectionTable[index].stage, kStepSelect);
+            engine.RunStage(SectionTable[index].area.stage, kStepSelect);
             if (!app.StepResult || !sendSection(SectionTable[index], shown)) break;
             app.RestartCount = 0;
         }

@@ -43,25 +43,48 @@ void Engine::WaitForRunEnd(const std::function<void()>& onTurn) {
     }
 }
 
-void Engine::FailRun(const std::string& why) {
-    note("run failed: " + why);
-    app_.StepResult = false;
-    retry_.setEnabled(false);
+// What each end leaves behind. In every case no run is in progress, nothing of the line or of
+// the command it was on is kept, and no speed switch or flipped parity carries over to the
+// next run. The differences are the cases':
+void Engine::endRun(RunEnd how, const std::string& why) {
+    if (!why.empty()) note(why);
+    ++runEnds_;
     app_.ScriptStep = kNoRun;
     app_.LineBuffer.clear();
     app_.LastCommand.clear();
-    forgetRun();
-}
-
-void Engine::failPort(const std::string& why) {
-    log_.portLost = true;
-    FailRun(why);
-}
-
-void Engine::forgetRun() {
-    // A switch left pending would move the next run's first command to the download speed.
+    app_.ElapsedTicks = 0;
     app_.SpeedSwitchPending = 0;
     flippedSettings_.clear();
+    switch (how) {
+        case RunEnd::Answered:  // the check that passed left StepResult true
+            retry_.setEnabled(false);
+            break;
+        case RunEnd::RestartGranted:
+            // The Retry timer keeps running and StepResult keeps the last check's: the
+            // transfer sends the area again at once and re-arms.
+            break;
+        case RunEnd::DsrAtReboot:  // the result is the "REVC" check's, which the restart ends
+            retry_.setEnabled(false);
+            break;
+        case RunEnd::Aborted:
+            log_.abortedByInstrument = true;
+            port_.clearOutBuffer();  // nothing more of this run goes out
+            retry_.setEnabled(false);
+            app_.StepResult = false;
+            break;
+        case RunEnd::PortFailed:
+            log_.portLost = true;
+            retry_.setEnabled(false);
+            app_.StepResult = false;
+            break;
+        case RunEnd::AnswerRefused:
+        case RunEnd::GivenUp:
+        case RunEnd::DsrRaised:
+        case RunEnd::Failed:
+            retry_.setEnabled(false);
+            app_.StepResult = false;
+            break;
+    }
 }
 
 void Engine::MSComm1_OnComm() {

@@ -39,6 +39,20 @@ struct EngineParts {
     FileSlot& file;  // the download file, rewound on a restart
 };
 
+// Every way a run ends. A run ends in one place (Engine::endRun), which says what each of them
+// leaves behind.
+enum class RunEnd {
+    Answered,        // the last step was answered: success
+    AnswerRefused,   // the error queue answered with an error
+    GivenUp,         // no answer after the last resend
+    Aborted,         // the instrument asked to abort (or to restart once too often)
+    RestartGranted,  // the instrument asked to restart the area: the transfer sends it again
+    DsrAtReboot,     // the instrument restarted after "REBOOT": the end that step expects
+    DsrRaised,       // the instrument restarted in the middle of any other step
+    PortFailed,      // the port failed under the run (device gone, a write refused)
+    Failed,          // the program ended it (the download file could not be read)
+};
+
 class Engine {
 public:
     explicit Engine(const EngineParts& parts);
@@ -53,8 +67,10 @@ public:
     // Turns the event loop until the run in progress has ended.
     void WaitForRunEnd(const std::function<void()>& onTurn = {});
 
-    // Ends the run in progress as a failure (port failure, unreadable file).
-    void FailRun(const std::string& why);
+    // Ends the run in progress as a failure (an unreadable file).
+    void FailRun(const std::string& why) { endRun(RunEnd::Failed, why); }
+    // Ends the run in progress.
+    void endRun(RunEnd how, const std::string& why);
 
     // Events: time-outs, resends, aborts, restarts, DSR, port failures; for a trace file.
     void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
@@ -81,9 +97,11 @@ public:
 private:
     const ScriptEntry& entry(int16_t stage, int16_t step) const;
     const ScriptEntry& current() const { return entry(app_.ScriptStage, app_.ScriptStep); }
-    void arm(int16_t maxResends, int16_t timeout);
+    void arm(const ScriptEntry& e);
     // Puts one step on the line; false when the run ended instead.
     bool sendCommand(const ScriptEntry& e, bool firstSend);
+    // The further check of a line that matched the step's answer.
+    bool checkAnswer(const ScriptEntry& e);
     bool sendText(const std::string& text);
     bool sendBytes(const std::vector<uint8_t>& bytes);
     bool reopenForResend();
@@ -91,11 +109,7 @@ private:
     void sendBranch();
     void receiveBranch();
     void dsrBranch();
-    void abortRun(const std::string& why);
-    // Ends the run because the port failed under it.
-    void failPort(const std::string& why);
-    // Every way a run ends: nothing of it may act on the next run.
-    void forgetRun();
+    void failPort(const std::string& why) { endRun(RunEnd::PortFailed, why); }
     void keepFlippedParity();
     void restartArea(const std::string& request);
     void note(const std::string& text) const {
@@ -116,6 +130,7 @@ private:
     std::string flippedSettings_;
     std::function<void(const std::string&)> trace_;
     LineLog log_;
+    uint64_t runEnds_ = 0;  // counts the ends of runs, so that a caller sees one happen
 };
 
 }  // namespace zx917

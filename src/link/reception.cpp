@@ -1,4 +1,5 @@
-// Line reception and answer matching: the receive branch, ReadLine, MatchAnswer and the checks.
+// Line reception and answer matching: the receive branch, ReadLine, MatchAnswer and the checks,
+// chosen by the row of the command script.
 #include <cctype>
 
 #include "link/engine.h"
@@ -9,7 +10,7 @@ namespace zx917 {
 namespace {
 // A babbling line that never ends keeps no more than this; no answer comes near it.
 constexpr std::size_t kLineLimit = 4096;
-constexpr const char* kErrorQueueAnswer = "*,\"";
+constexpr char kAnyText[] = "*";
 }  // namespace
 
 void Engine::receiveBranch() {
@@ -41,57 +42,49 @@ bool Engine::ReadLine() {
 void Engine::MatchAnswer() {
     if (!running()) return;
     const ScriptEntry& e = current();
-    const std::string& line = app_.LineBuffer;
-    if (!WildcardMatch(line, e.Answer + "*")) return;
+    if (!WildcardMatch(app_.LineBuffer, e.Answer + kAnyText)) return;
 
-    bool r = false;
-    if (e.Answer == kErrorQueueAnswer) {
-        r = CheckErrorAnswer();
-        app_.StepResult = r;
-        if (!r) {
-            note("error queue answer refused: " + line);
-            app_.LastCommand.clear();
-            app_.ScriptStep = kNoRun;
-            retry_.setEnabled(false);
-            forgetRun();
-            return;
-        }
-    } else {
-        if (e.Answer == "Quorvex") {
-            r = CheckIdnAnswer();
-        } else if (e.Answer == "REV") {
-            r = app_.ScriptStage == kStageClose ? CheckNewRevision() : CheckRevAnswer();
-        } else if (e.Answer == "P2A" || e.Answer == "P3A" || e.Answer == "P4A" ||
-                   e.Answer == "P1A") {
-            r = CheckAreaAnswer();
-        } else if (e.Answer == "EP1" || e.Answer == "EP2" || e.Answer == "EP3" ||
-                   e.Answer == "EP4") {
-            // "EPnN" is the instrument refusing the erase.
-            r = !WildcardMatch(line, e.Answer + "N*");
-        } else {
-            r = true;
-        }
-        app_.StepResult = r;
+    const bool r = checkAnswer(e);
+    app_.StepResult = r;
+    if (!r && e.check == AnswerCheck::ErrorQueue) {
+        endRun(RunEnd::AnswerRefused, "error queue answer refused: " + app_.LineBuffer);
+        return;
     }
-
-    if (r) {
-        if (e.Command == "MAINTENANCE:DOWNLOAD" && !flippedSettings_.empty()) {
-            keepFlippedParity();
-        }
-        app_.LastCommand.clear();
-        retry_.setEnabled(false);
-        ++app_.ScriptStep;
-        SendStep();
-        if (current().Answer.empty()) {
-            app_.LastCommand.clear();
-            app_.ScriptStep = kNoRun;
-            retry_.setEnabled(false);
-            forgetRun();
-        }
-    } else {
-        note("answer refused: " + line);
+    if (!r) {
+        note("answer refused: " + app_.LineBuffer);
         app_.ElapsedTicks = 0;
+        return;
     }
+    if (e.kind == StepKind::EnterDownload && !flippedSettings_.empty()) keepFlippedParity();
+    app_.LastCommand.clear();
+    retry_.setEnabled(false);
+    ++app_.ScriptStep;
+    const uint64_t ends = runEnds_;
+    SendStep();
+    // Unless the send itself ended the run (a port failure), a step that awaits no answer
+    // ends it with success.
+    if (runEnds_ == ends && current().Answer.empty()) endRun(RunEnd::Answered, {});
+}
+
+bool Engine::checkAnswer(const ScriptEntry& e) {
+    switch (e.check) {
+        case AnswerCheck::Prefix:
+            return true;
+        case AnswerCheck::ErrorQueue:
+            return CheckErrorAnswer();
+        case AnswerCheck::Identity:
+            return CheckIdnAnswer();
+        case AnswerCheck::Revision:
+            return CheckRevAnswer();
+        case AnswerCheck::NewRevision:
+            return CheckNewRevision();
+        case AnswerCheck::Area:
+            return CheckAreaAnswer();
+        case AnswerCheck::EraseRefusal:
+            return !WildcardMatch(app_.LineBuffer,
+                                  e.Answer + std::string(kEraseRefused) + kAnyText);
+    }
+    return false;
 }
 
 // Heard only at the flipped parity: that parity is the instrument's, so the way back keeps it,
@@ -111,30 +104,32 @@ bool Engine::CheckErrorAnswer() {
 
 bool Engine::CheckIdnAnswer() {
     const std::string& l = app_.LineBuffer;
-    if (l.size() != 46) return false;
-    app_.CurrentRevision = std::string_view(l).substr(46 - 7);
+    if (l.size() != kIdentityLength) return false;
+    app_.CurrentRevision = std::string_view(l).substr(kIdentityLength - Rev7::kWidth);
     log_.identity = l;
     return true;
 }
 
 bool Engine::CheckRevAnswer() {
     const std::string& l = app_.LineBuffer;
-    if (l.size() != 14) return false;
-    app_.CurrentRevision = std::string_view(l).substr(4, 7);
-    app_.AmpsSectionFlag = l.substr(12, 1);
+    if (l.size() != kRevisionLength) return false;
+    app_.CurrentRevision = std::string_view(l).substr(kRevisionAt - 1, Rev7::kWidth);
+    app_.AmpsSectionFlag = l.substr(kAmpsFlagAt - 1, 1);
     return true;
 }
 
 bool Engine::CheckNewRevision() {
     const std::string& l = app_.LineBuffer;
-    if (l.size() >= 11) log_.confirmedRevision = l.substr(4, 7);
-    return l.size() == 14 && l.compare(4, 7, app_.NewRevision.str()) == 0;
+    if (l.size() >= kRevisionAt - 1 + Rev7::kWidth)
+        log_.confirmedRevision = l.substr(kRevisionAt - 1, Rev7::kWidth);
+    return l.size() == kRevisionLength &&
+           l.compare(kRevisionAt - 1, Rev7::kWidth, app_.NewRevision.str()) == 0;
 }
 
 bool Engine::CheckAreaAnswer() {
     const std::string& l = app_.LineBuffer;
     const std::size_t from = current().Answer.size();  // 1-based position = answer length
-    return from >= 1 && from <= l.size() && l.substr(from - 1) == "A";
+    return from >= 1 && from <= l.size() && l.substr(from - 1) == kAreaAcknowledged;
 }
 
 }  // namespace zx917

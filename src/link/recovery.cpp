@@ -9,7 +9,9 @@ namespace zx917 {
 
 namespace {
 constexpr int32_t kProgressTick = 255;
-}
+constexpr char kAnyText[] = "*";
+constexpr std::size_t kAreaNameLength = 2;  // "P2" of "P2A": the restart request's area
+}  // namespace
 
 void Engine::Retry_Timer() {
     if (app_.AnswerTimeout >= app_.ElapsedTicks) {
@@ -29,13 +31,7 @@ void Engine::Retry_Timer() {
         ++app_.Resends;
         return;
     }
-    if (running()) note("time-out, given up: " + current().Command);
-    retry_.setEnabled(false);
-    app_.LineBuffer.clear();
-    app_.StepResult = false;
-    app_.ScriptStep = kNoRun;
-    app_.ElapsedTicks = 0;
-    forgetRun();
+    endRun(RunEnd::GivenUp, running() ? "time-out, given up: " + current().Command : "");
 }
 
 void Engine::RS_Retry_Timer() {
@@ -54,33 +50,23 @@ void Engine::Timer1_Timer() {
 
 void Engine::CheckAbortRestart() {
     const std::string line = app_.LineBuffer;
-    if (WildcardMatch(line, "*ABORT*")) {
-        abortRun("abort requested: " + line);
+    if (WildcardMatch(line, kAbortPattern)) {
+        endRun(RunEnd::Aborted, "abort requested: " + line);
         return;
     }
-    if (!WildcardMatch(line, "RESTART:*") || app_.ScriptStep < 1) return;
-    const std::string request = "RESTART:" + entry(app_.ScriptStage, 2).Answer.substr(0, 2);
+    if (!WildcardMatch(line, std::string(kRestartPrefix) + kAnyText) || app_.ScriptStep < 1) return;
+    const std::string request =
+        std::string(kRestartPrefix) +
+        entry(app_.ScriptStage, kStepFirstRecord).Answer.substr(0, kAreaNameLength);
     if (line != request) return;
     // Outside the memory areas a restart would end the run looking like a success.
-    const bool inArea = app_.ScriptStage >= 4 && app_.ScriptStage <= 7;
-    if (!inArea) {
-        abortRun("restart requested outside the memory areas: " + line);
+    if (!IsAreaStage(app_.ScriptStage)) {
+        endRun(RunEnd::Aborted, "restart requested outside the memory areas: " + line);
     } else if (app_.RestartCount < 2) {
         restartArea(request);
     } else {
-        abortRun("third restart requested: " + line);
+        endRun(RunEnd::Aborted, "third restart requested: " + line);
     }
-}
-
-void Engine::abortRun(const std::string& why) {
-    note(why);
-    log_.abortedByInstrument = true;
-    app_.StepResult = false;
-    retry_.setEnabled(false);
-    app_.ScriptStep = kNoRun;
-    app_.LineBuffer.clear();
-    port_.clearOutBuffer();
-    forgetRun();
 }
 
 void Engine::restartArea(const std::string& request) {
@@ -96,19 +82,18 @@ void Engine::restartArea(const std::string& request) {
         failPort("could not echo the restart: " + port_.errorText());
         return;
     }
-    app_.LastCommand.clear();
     if (file_.isOpen()) file_.seek(app_.RestartPosition);
     ++app_.RestartCount;
     ++app_.MaxResends;
-    app_.ScriptStep = kNoRun;
     app_.RestartRequested = true;
+    endRun(RunEnd::RestartGranted, {});
 }
 
 void Engine::dsrBranch() {
     if (port_.commEvent() != kCommEvDsr || !port_.dsrHolding()) return;
     const bool wasRunning = running();
-    // The instrument restarting is the expected end of "REBOOT" only.
-    const bool atReboot = wasRunning && current().Command == "REBOOT";
+    // The instrument restarting is the expected end of the restart step only.
+    const bool atReboot = wasRunning && current().kind == StepKind::Reboot;
     note("DSR raised");
     // With the port closed no resend or give-up may act: the recovery decides the result.
     retry_.setEnabled(false);
@@ -117,14 +102,13 @@ void Engine::dsrBranch() {
     app_.WaitTicks = 1;
     while (app_.WaitTicks > 0) pump_.processNextEvent();
     const bool reopened = port_.setPortOpen(true);
-    // The rest of a line begun before the restart went with the closed port.
-    app_.LineBuffer.clear();
-    app_.ScriptStep = kNoRun;
-    retry_.setEnabled(false);
-    forgetRun();
-    if (wasRunning && !atReboot) {
-        note("instrument restarted before it answered");
-        app_.StepResult = false;
+    if (!wasRunning) {
+        // Between runs: the rest of a line begun before the restart went with the closed port.
+        app_.LineBuffer.clear();
+    } else if (atReboot) {
+        endRun(RunEnd::DsrAtReboot, {});
+    } else {
+        endRun(RunEnd::DsrRaised, "instrument restarted before it answered");
     }
     if (!reopened) note("could not reopen the port: " + port_.errorText());
 }

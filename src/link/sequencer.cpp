@@ -1,23 +1,17 @@
-// The sequencer: SendStep puts the current step on the line and arms its time-out; the send
-// branch switches the line to the download speed after "MAINTENANCE:DOWNLOAD".
+// The sequencer: SendStep puts the current step on the line as its row of the command script
+// says and arms its time-out; the send branch switches the line to the download speed after the
+// command that enters the download mode.
 #include "link/engine.h"
 
 namespace zx917 {
 
 namespace {
-constexpr int16_t kRestartWaitTicks = 40;
-const std::string kLF = "\n";
-
-int16_t lastRecordTimeout(int16_t stage) {
-    if (stage == 4) return 40;
-    if (stage == 7) return 305;
-    return 320;
-}
+constexpr char kLF = '\n';
 }  // namespace
 
-void Engine::arm(int16_t maxResends, int16_t timeout) {
-    app_.MaxResends = maxResends;
-    app_.AnswerTimeout = timeout;
+void Engine::arm(const ScriptEntry& e) {
+    app_.MaxResends = e.resends;
+    app_.AnswerTimeout = e.timeout;
     app_.Resends = 0;
     app_.ElapsedTicks = 0;
     retry_.setEnabled(true);
@@ -38,71 +32,50 @@ void Engine::SendStep() {
     }
 }
 
+// One dispatch on the row's kind. Records are armed at their first send only (the row says
+// so), so that their resend limit holds.
 bool Engine::sendCommand(const ScriptEntry& e, bool first) {
-    const std::string& c = e.Command;
-    const int16_t stage = app_.ScriptStage;
-    if (c == "SYSTem:ERRor?" || c == "*IDN?") {
-        if (first) arm(2, c == "*IDN?" ? 5 : 1);
-        app_.LastCommand = c;
-        return sendText(app_.LastCommand + app_.Terminator);
-    }
-    if (c == "MAINTENANCE:DOWNLOAD") {
-        if (first) {
-            arm(1, 25);
-            flippedSettings_.clear();
-            app_.SpeedSwitchPending = 1;
-            app_.PortSettings = port_.settings();
-            app_.PortHandshaking = port_.handshaking();
-        } else if (!reopenForResend()) {
-            return false;
+    if (e.kind == StepKind::Reboot && first && !restartWait()) return false;
+    if (first || !e.armedFirstSendOnly) arm(e);
+    switch (e.kind) {
+        case StepKind::EnterDownload:
+            if (first) {
+                flippedSettings_.clear();
+                app_.SpeedSwitchPending = 1;
+                app_.PortSettings = port_.settings();
+                app_.PortHandshaking = port_.handshaking();
+            } else if (!reopenForResend()) {
+                return false;
+            }
+            app_.LastCommand = e.Command;
+            break;
+        case StepKind::Query:
+        case StepKind::Text:
+        case StepKind::Reboot:
+            app_.LastCommand = e.Command;
+            break;
+        case StepKind::FirstSendText:
+            if (first) app_.LastCommand = e.Command;
+            break;
+        case StepKind::Revision:
+            BuildRevisionCommand();
+            break;
+        case StepKind::Record:
+        case StepKind::LastRecord: {
+            const bool sent = sendBytes(app_.RecordBytes);
+            if (sent && first) ++log_.recordsSent;
+            if (sent && e.kind == StepKind::LastRecord) timer1_.setEnabled(true);
+            return sent;
         }
-        app_.LastCommand = c;
-        return sendText(app_.LastCommand + kLF);
-    }
-    if (c == "REVD" || c == "REVC") {
-        if (first) arm(2, 3);
-        BuildRevisionCommand();
-        return sendText(app_.LastCommand + kLF);
-    }
-    if (c == "OPEN" || c == "CLOSE") {
-        if (first) arm(2, c == "OPEN" ? 320 : 3);
-        app_.LastCommand = c;
-        return sendText(app_.LastCommand + kLF);
-    }
-    if (c == "REBOOT") {
-        if (first) {
-            if (!restartWait()) return false;
-            arm(1, 3);
+        case StepKind::EndArea: {
+            app_.RecordBytes.assign(2, 0);
+            const bool sent = sendBytes(app_.RecordBytes);
+            timer1_.setEnabled(false);
+            return sent;
         }
-        app_.LastCommand = c;
-        return sendText(app_.LastCommand + kLF);
     }
-    // Records are armed at their first send only, so that the resend limit holds for them.
-    if (c == "DLS" || c == "DL") {
-        if (first) arm(2, c == "DLS" ? 40 : 5);
-        const bool sent = sendBytes(app_.RecordBytes);
-        if (sent && first) ++log_.recordsSent;
-        return sent;
-    }
-    if (c == "DLE") {
-        if (first) arm(2, lastRecordTimeout(stage));
-        const bool sent = sendBytes(app_.RecordBytes);
-        if (sent && first) ++log_.recordsSent;
-        if (sent) timer1_.setEnabled(true);
-        return sent;
-    }
-    if (c == "EP") {
-        arm(0, 5);
-        app_.RecordBytes.assign(2, 0);
-        const bool sent = sendBytes(app_.RecordBytes);
-        timer1_.setEnabled(false);
-        return sent;
-    }
-    if (first) {
-        arm(0, c.starts_with("SP") ? 5 : 10);
-        app_.LastCommand = c;
-    }
-    return sendText(app_.LastCommand + kLF);
+    return sendText(app_.LastCommand +
+                    (e.lineEnd == LineEnd::Terminator ? app_.Terminator : std::string(1, kLF)));
 }
 
 bool Engine::sendText(const std::string& text) {
@@ -142,7 +115,7 @@ bool Engine::reopenForResend() {
     return ok;
 }
 
-// Waits up to 40 s before "REBOOT"; any event of the port ends the wait at once.
+// Waits up to 40 s before the step goes out; any event of the port ends the wait at once.
 bool Engine::restartWait() {
     const int16_t stage = app_.ScriptStage;
     const int16_t step = app_.ScriptStep;

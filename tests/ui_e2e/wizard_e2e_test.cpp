@@ -309,7 +309,9 @@ TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
                 }
             }
             wizard = rowsOf(e.folder.dir.path() + "/history.sqlite");
-            if (cut) EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+            if (cut) {
+                EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+            }
         }
 
         // The command line, told the same.
@@ -335,7 +337,9 @@ TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
             EXPECT_EQ(run.exitCode(), c.story == Story::Success ? 0 : 1);
             cli = rowsOf(record);
             // A file refused is never announced, opened or sent.
-            if (cut) EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+            if (cut) {
+                EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+            }
         }
         ASSERT_EQ(wizard.size(), 1u);
         EXPECT_EQ(wizard, cli);

@@ -13,7 +13,7 @@ std::string AddExpectation(const std::string& report, const Instrument& inst,
     std::string match;
     bool all = opened;
     for (const Section& s : SectionTable) {
-        const std::string area = std::string("P") + s.select[2];
+        const std::string area = std::string("P") + s.area.select[2];
         std::vector<std::vector<uint8_t>> want;
         std::vector<uint8_t> rec;
         if (opened && FindSectionMarker(file, s.marker)) {
