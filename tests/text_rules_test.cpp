@@ -5,6 +5,7 @@
 #include "app/texts.h"
 #include "firmware/revision.h"
 #include "link/wildcard.h"
+#include "text/text_codec.h"
 
 namespace zx917 {
 namespace {
@@ -128,6 +129,27 @@ TEST(Defaults_Start, SerialDefaultsAndFolders) {
     EXPECT_EQ(app.Terminator, "\r\n");
     EXPECT_EQ(app.HexFolder, "/opt/zx917/HEX");
     EXPECT_EQ(app.ScriptStep, 9);
+}
+
+// The conversions between the instrument's single-byte text, UTF-8, and the reports' quoting.
+TEST(Text_Codec, ConversionsAndQuoting) {
+    struct Case {
+        const char* name;
+        std::string got, want;
+    };
+    const Case cases[] = {
+        {"Latin-1 to UTF-8", Latin1ToUtf8("A\xE9\xFF"), "A\xC3\xA9\xC3\xBF"},
+        {"invalid UTF-8 shown as U+FFFD", ValidUtf8("ok\xFF"), "ok\xEF\xBF\xBD"},
+        {"CR LF to LF, a lone CR kept", CrLfToLf("a\r\nb\rc\n"), "a\nb\rc\n"},
+        {"JSON: quote, backslash, controls and DEL", JsonString("\"\\\t\x01\x7F"),
+         "\"\\\"\\\\\\u0009\\u0001\\u007f\""},
+        {"JSON: UTF-8 passes, invalid bytes replaced", JsonString("\xC3\xA9\xFF"),
+         "\"\xC3\xA9\xEF\xBF\xBD\""},
+        {"CSV: plain", CsvField("ZX917"), "ZX917"},
+        {"CSV: comma, quote and line break quoted", CsvField("a,\"b\"\n"), "\"a,\"\"b\"\"\n\""},
+        {"fillers", StripFillers(std::string("_A.01 02\0", 10)), "A.0102"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
 
 }  // namespace

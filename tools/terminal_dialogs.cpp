@@ -5,35 +5,14 @@
 #include <cstdio>
 #include <iostream>
 
+#include "text/text_codec.h"
+
 namespace zx917 {
-
-std::string Latin1ToUtf8(const std::string& latin1) {
-    std::string out;
-    for (const char ch : latin1) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::string TerminalLines(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 void TerminalDialogs::critical(const std::string& text) {
     ++criticals_;
     last_ = text;
-    std::cerr << TerminalLines(text) << std::endl;
+    std::cerr << CrLfToLf(text) << std::endl;
 }
 
 bool TerminalDialogs::question(const std::string& text) {
@@ -44,7 +23,7 @@ bool TerminalDialogs::question(const std::string& text) {
 }
 
 bool TerminalDialogs::ask(const std::string& text) {
-    std::cerr << TerminalLines(text);
+    std::cerr << CrLfToLf(text);
     if (assumeYes_) {
         std::cerr << " [OK]" << std::endl;
         return true;
@@ -61,7 +40,7 @@ bool TerminalDialogs::ask(const std::string& text) {
 
 void TerminalDialogs::information(const std::string& text) {
     last_ = text;
-    std::cerr << TerminalLines(text) << std::endl;
+    std::cerr << CrLfToLf(text) << std::endl;
 }
 
 void TerminalDialogs::beep() {

@@ -30,9 +30,4 @@ private:
     std::string last_;
 };
 
-// Text from the instrument or a download file is Latin-1; the terminal wants UTF-8.
-std::string Latin1ToUtf8(const std::string& latin1);
-// Message texts use CR LF between lines; a terminal wants LF.
-std::string TerminalLines(const std::string& text);
-
 }  // namespace zx917

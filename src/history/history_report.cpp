@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "firmware/revision.h"
+#include "text/text_codec.h"
 
 namespace zx917 {
 
@@ -12,14 +12,12 @@ namespace {
 
 // The identity as the instrument sent it: single-byte (Latin-1) text.
 std::string latin1(const std::string& bytes) {
-    std::u32string text;
-    for (const char c : bytes) text.push_back(static_cast<unsigned char>(c));
-    return EncodeUtf8(text);
+    return Latin1ToUtf8(bytes);
 }
 
 // Names and paths: UTF-8 as they are; a byte that is not valid UTF-8 shows as U+FFFD.
 std::string utf8(const std::string& bytes) {
-    return EncodeUtf8(DecodeUtf8(bytes));
+    return ValidUtf8(bytes);
 }
 
 std::string revisions(const Attempt& a) {
@@ -67,34 +65,6 @@ std::size_t width(const std::string& utf8Text) {
     return DecodeUtf8(utf8Text).size();
 }
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
 }  // namespace
 
 std::string HistoryTable(const std::vector<Attempt>& attempts) {
@@ -135,7 +105,7 @@ std::string HistoryCsv(const std::vector<Attempt>& attempts) {
     out += "\r\n";
     for (const Attempt& a : attempts) {
         for (std::size_t i = 0; i < fields().size(); ++i)
-            out += std::string(i ? "," : "") + csvField(fields()[i].text(a));
+            out += std::string(i ? "," : "") + CsvField(fields()[i].text(a));
         out += "\r\n";
     }
     return out;
@@ -148,12 +118,12 @@ std::string HistoryJson(const std::vector<Attempt>& attempts) {
         for (std::size_t i = 0; i < fields().size(); ++i) {
             const Field& f = fields()[i];
             const std::string value = f.text(attempts[r]);
-            out += std::string(i ? ", " : "") + jsonString(f.name) + ": ";
+            out += std::string(i ? ", " : "") + JsonString(f.name) + ": ";
             const std::string name = f.name;
             if ((name == "ended" || name == "duration_ms") && attempts[r].ended.empty()) {
                 out += "null";
             } else {
-                out += f.number ? value : jsonString(value);
+                out += f.number ? value : JsonString(value);
             }
         }
         out += "}";

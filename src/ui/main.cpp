@@ -7,7 +7,7 @@
 #include "app/identity.h"
 #include "ui/wizard/instance_lock.h"
 #include "ui/wizard/program.h"
-#include "ui/wizard/program_icon.h"
+#include "ui/common/icon_image.h"
 
 namespace {
 

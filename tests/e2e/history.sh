@@ -91,10 +91,13 @@ PY
 
 echo "== a process killed during the transfer leaves an interrupted row"
 start_sim slow --line-rate
-"$bin/zx917-download" download --port "$work/slow" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 &
+"$bin/zx917-download" download --port "$work/slow" --file "$work/NEW.HEX" --yes \
+    --trace "$work/slow.trace" >/dev/null 2>&1 &
 victim=$!
-for _ in $(seq 100); do [ "$(row records_sent)" != "" ] && [ "$(row outcome)" = interrupted ] && break; sleep 0.1; done
-sleep 1
+# Killed once records are really on the line: twenty of them in the trace, at the download speed.
+records() { grep -c '^ *[0-9.]* TX \[38400,E,8,1 hs3\] \\x00' "$work/slow.trace" 2>/dev/null || true; }
+for _ in $(seq 300); do [ "$(records)" -ge 20 ] && break; sleep 0.1; done
+[ "$(records)" -ge 20 ] || fail "no records on the line within 30 s"
 kill -9 "$victim"
 wait "$victim" 2>/dev/null
 [ "$(row outcome)" = interrupted ] || fail "killed download recorded as '$(row outcome)'"

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,10 @@ namespace {
 // Modem lines as a test sets them.
 struct FakeLines {
     int bits = 0;
+    int reads = 0;  // how often the port looked
     QtSerialPort::ModemLineReader reader() {
         return [this](int, int& out) {
+            ++reads;
             out = bits;
             return true;
         };
@@ -40,10 +43,13 @@ struct QtWorld : QtPlatform, World {
     }
 };
 
-void pumpFor(int ms) {
+// Turns the event loop until the condition holds; false when it did not within the ceiling.
+bool pumpUntil(const std::function<bool()>& done, int ceilingMs = 5000) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && t.elapsed() < ceilingMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
 }
 
 TEST(QtSerialPort_Dsr, PollRaisesAndDropsThroughTheSeam) {
@@ -58,20 +64,22 @@ TEST(QtSerialPort_Dsr, PollRaisesAndDropsThroughTheSeam) {
     EXPECT_FALSE(port.dsrHolding());
 
     lines.bits = TIOCM_DSR | TIOCM_CTS;
-    pumpFor(350);
-    lines.bits = TIOCM_DSR;  // a change of another line alone raises nothing
-    pumpFor(250);
-    lines.bits = 0;
-    pumpFor(250);
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+    // A change of another line alone raises nothing: the port looked twice since.
     lines.bits = TIOCM_DSR;
-    pumpFor(250);
+    const int looked = lines.reads;
+    ASSERT_TRUE(pumpUntil([&] { return lines.reads >= looked + 2; }));
+    EXPECT_EQ(events.size(), 1u);
+    lines.bits = 0;
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+    lines.bits = TIOCM_DSR;
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
     const std::vector<std::pair<int16_t, bool>> want = {
         {kCommEvDsr, true}, {kCommEvDsr, false}, {kCommEvDsr, true}};
     EXPECT_EQ(events, want);
+    EXPECT_TRUE(port.pollingModemLines());
     port.setPortOpen(false);
-    lines.bits = 0;
-    pumpFor(250);
-    EXPECT_EQ(events.size(), 3u);  // a closed port polls nothing
+    EXPECT_FALSE(port.pollingModemLines());  // a closed port polls nothing
 }
 
 TEST(QtSerialPort_Dsr, NoModemLinesMeansNoDsrEvents) {
@@ -81,7 +89,7 @@ TEST(QtSerialPort_Dsr, NoModemLinesMeansNoDsrEvents) {
     int dsrEvents = 0;
     port.setOnComm([&] { dsrEvents += port.commEvent() == kCommEvDsr; });
     ASSERT_TRUE(port.setPortOpen(true)) << port.errorText();
-    pumpFor(300);
+    EXPECT_FALSE(port.pollingModemLines());  // nothing to poll, so no DSR event can come
     EXPECT_EQ(dsrEvents, 0);
     EXPECT_FALSE(port.dsrHolding());
 }

@@ -10,6 +10,7 @@
 #include "firmware/file_scan.h"
 #include "firmware/revision.h"
 #include "terminal_dialogs.h"
+#include "text/text_codec.h"
 
 namespace zx917 {
 
@@ -21,7 +22,7 @@ bool checkOne(const std::string& path, const TextTables& texts) {
     TerminalDialogs dialogs;
     std::cout << path << ":\n";
     if (!CheckDownloadFile({app, file, dialogs, texts}, path, 0)) {
-        std::cout << "  rejected: " << TerminalLines(dialogs.lastMessage()) << "\n";
+        std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n";
         return false;
     }
     std::cout << "  revision: " << Latin1ToUtf8(StripFillers(app.NewRevision.str())) << "\n";

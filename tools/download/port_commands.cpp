@@ -20,6 +20,7 @@
 #include "session/session.h"
 #include "session/world.h"
 #include "terminal_dialogs.h"
+#include "text/text_codec.h"
 
 namespace zx917 {
 

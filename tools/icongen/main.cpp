@@ -4,13 +4,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/icon_drawing.h"
 #include "app/identity.h"
-#include "app/program_icon.h"
+#include "ui/common/icon_image.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,17 +25,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(root + "/scalable/apps");
     QFile scalable(root + "/scalable/apps/" + id + ".svg");
     if (!scalable.open(QIODevice::WriteOnly) || scalable.write(svg) != svg.size()) return 1;
-    QSvgRenderer drawing(svg);
     for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QString dir = QString("%1/%2x%2/apps").arg(root).arg(side);
         QDir().mkpath(dir);
-        QImage image(side, side, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawing.render(&p);
-        p.end();
-        if (!image.save(dir + "/" + id + ".png")) return 1;
+        if (!zx917::ui::ProgramIconImage(side).save(dir + "/" + id + ".png")) return 1;
     }
     return 0;
 }

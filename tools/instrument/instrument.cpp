@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "text/text_codec.h"
+
 namespace zx917 {
 
 namespace {
@@ -14,24 +16,6 @@ bool isLastRecord(const std::vector<uint8_t>& r) {
     if (r.size() >= 5 && r[0] == 0x3A && r[1] == 0 && r[2] == 0 && r[3] == 0 && r[4] == 1)
         return true;
     return r.size() >= 2 && r[0] == 0x53 && (r[1] == 7 || r[1] == 8);
-}
-
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace
@@ -289,17 +273,18 @@ std::string Instrument::reportJson() const {
     std::ostringstream o;
     o << "{\n  \"commands\": [";
     for (std::size_t i = 0; i < log_.size(); ++i) {
-        o << (i ? ",\n" : "\n") << "    {\"command\": " << jsonString(log_[i].command)
-          << ", \"settings\": " << jsonString(log_[i].settings) << ", \"ms\": " << log_[i].atMs
+        o << (i ? ",\n" : "\n") << "    {\"command\": " << JsonString(Latin1ToUtf8(log_[i].command))
+          << ", \"settings\": " << JsonString(log_[i].settings) << ", \"ms\": " << log_[i].atMs
           << "}";
     }
     o << "\n  ],\n  \"records\": {";
     bool first = true;
     for (const auto& [area, recs] : areas_) {
-        o << (first ? "" : ", ") << jsonString(area) << ": " << recs.size();
+        o << (first ? "" : ", ") << JsonString(area) << ": " << recs.size();
         first = false;
     }
-    o << "},\n  \"restarts\": " << restartsSent_ << ",\n  \"revision\": " << jsonString(revision_)
+    o << "},\n  \"restarts\": " << restartsSent_
+      << ",\n  \"revision\": " << JsonString(Latin1ToUtf8(revision_))
       << ",\n  \"confirmed\": " << (confirmed_ ? "true" : "false")
       << ",\n  \"transfer\": {\"ms\": " << (window_.endMs - window_.startMs)
       << ", \"bytes_in\": " << window_.bytesIn << ", \"bytes_out\": " << window_.bytesOut

@@ -50,6 +50,8 @@ public:
     using ModemLineReader = std::function<bool(int fd, int& bits)>;
     static bool ReadModemLines(int fd, int& bits);
     ModemLineReader readModemLines = ReadModemLines;
+    // True while the modem lines are polled: the port is open and has them.
+    bool pollingModemLines() const { return dsrPoll_.isActive(); }
 
     // The driver's serial flags (TIOCGSERIAL, TIOCSSERIAL); false when it has none or refuses,
     // as a pseudo-terminal does. On open the port asks for low latency: stop-and-wait pays the

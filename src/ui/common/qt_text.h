@@ -6,13 +6,14 @@
 #include <QString>
 #include <string>
 
+#include "text/text_codec.h"
+
 namespace zx917::ui {
 
 // Latin-1 text without its NUL characters; CR LF line breaks become LF.
 inline QString FromLatin1(const std::string& text) {
-    QString s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    QString s = QString::fromStdString(Latin1ToUtf8(CrLfToLf(text)));
     s.remove(QChar(0));
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return s;
 }
 

@@ -1,4 +1,4 @@
-// The program's icon, one drawing for the window, the desktop entry and the icon theme: an
+// The program's icon as a drawing (SVG text), one drawing for the window, the desktop entry and the icon theme: an
 // instrument's face with a down arrow, firmware going in. Drawn on a 16-unit grid.
 #pragma once
 

@@ -1,10 +1,10 @@
-#include "ui/wizard/program_icon.h"
+#include "ui/common/icon_image.h"
 
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 
-#include "app/program_icon.h"
+#include "app/icon_drawing.h"
 
 namespace zx917::ui {
 

@@ -1,4 +1,5 @@
-// The program's icon for the window, rendered from its drawing.
+// The program's icon rendered from its drawing, for the window and for the icon theme
+// (zx917-icongen): one rendering for both.
 #pragma once
 
 #include <QIcon>
