@@ -14,7 +14,8 @@
 
 namespace {
 struct SilentDialogs : zx917::Dialogs {
-    void critical(const std::string&) override {}
+    using zx917::Dialogs::critical;
+    void critical(const std::string&, const std::string&) override {}
     bool question(const std::string&) override { return true; }
     void information(const std::string&) override {}
     void beep() override {}

@@ -151,6 +151,25 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
              m.openErrors["/dev/ttyUSB0"] = EBUSY;
          },
          {Finding::HeldExclusive}, true, {"open in zx917-download (PID 777), exclusively"}},
+        {"a pseudo-terminal's other end is no holder", "/dev/pts/3",
+         [](FakeMachine& m) {
+             m.nodes["/dev/pts/3"] = {true, true, 0620, 1000, 5, 136, 3};
+             holds(m, 900, "zx917-sim", "/dev/pts/3");
+             m.dirs["/proc/900/fd"].push_back("4");
+             m.links["/proc/900/fd/4"] = "/dev/ptmx";
+             m.files["/proc/900/fdinfo/4"] = "pos:\t0\nflags:\t02\ntty-index:\t3\n";
+         },
+         {}, false, {}},
+        {"a pseudo-terminal held by another", "/dev/pts/3",
+         [](FakeMachine& m) {
+             m.nodes["/dev/pts/3"] = {true, true, 0620, 1000, 5, 136, 3};
+             holds(m, 900, "zx917-sim", "/dev/pts/3");
+             m.dirs["/proc/900/fd"].push_back("4");
+             m.links["/proc/900/fd/4"] = "/dev/ptmx";
+             m.files["/proc/900/fdinfo/4"] = "tty-index:\t3\n";
+             holds(m, 901, "cat", "/dev/pts/3");
+         },
+         {Finding::Held}, true, {"open in cat (PID 901)"}},
         {"our own process is no holder", "/dev/ttyUSB0",
          [](FakeMachine& m) { holds(m, 100, "zx917a", "/dev/ttyUSB0"); }, {}, false, {}},
         {"ModemManager and an ACM device", "/dev/ttyACM0",

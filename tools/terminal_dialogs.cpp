@@ -9,10 +9,17 @@
 
 namespace zx917 {
 
-void TerminalDialogs::critical(const std::string& text) {
+void TerminalDialogs::critical(const std::string& text, const std::string& detail) {
     ++criticals_;
     last_ = text;
     std::cerr << CrLfToLf(text) << std::endl;
+    // The detail under the message, indented as the terminal shows what stands behind it.
+    if (!detail.empty()) {
+        std::string indented = "  " + detail;
+        for (std::size_t i = 0; (i = indented.find('\n', i)) != std::string::npos; i += 3)
+            indented.replace(i, 1, "\n  ");
+        std::cerr << indented << std::endl;
+    }
 }
 
 bool TerminalDialogs::question(const std::string& text) {

@@ -11,7 +11,8 @@ class TerminalDialogs : public Dialogs {
 public:
     // assumeYes answers every question with OK; without it and without a terminal, Cancel.
     explicit TerminalDialogs(bool assumeYes = false) : assumeYes_(assumeYes) {}
-    void critical(const std::string& text) override;
+    using Dialogs::critical;
+    void critical(const std::string& text, const std::string& detail) override;
     bool question(const std::string& text) override;
     void information(const std::string& text) override;
     void beep() override;

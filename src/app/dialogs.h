@@ -8,7 +8,10 @@ namespace zx917 {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual void critical(const std::string& text) = 0;
+    // A critical message; the detail, when there is one, says below it what is behind it and
+    // what to do (the message itself stays the program's own text).
+    virtual void critical(const std::string& text, const std::string& detail) = 0;
+    void critical(const std::string& text) { critical(text, {}); }
     // OK and Cancel; true when OK was pressed. Closing the box counts as Cancel.
     virtual bool question(const std::string& text) = 0;
     virtual void information(const std::string& text) = 0;

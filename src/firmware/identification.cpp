@@ -2,6 +2,7 @@
 #include "firmware/operations.h"
 #include "firmware/progress.h"
 #include "firmware/revision.h"
+#include "link/port_diagnosis.h"
 
 namespace zx917 {
 
@@ -31,7 +32,12 @@ bool FirmwareOperations::ReadCurrentRevision() {
     p_.engine.RunStage(kStageEnterDownload, 0);
     if (!app.StepResult) {
         if (identificationFailed) identificationFailed();
-        p_.dialogs.critical(p_.texts.MessageTable[kMsgPortMissing]);
+        // The port was there and opened: say that it is the instrument that did not answer.
+        const std::string why =
+            p_.engine.lineLog().portLost
+                ? "The port " + p_.port.device() + " failed: " + p_.port.errorText()
+                : SilentInstrumentText(p_.port.device());
+        p_.dialogs.critical(p_.texts.MessageTable[kMsgPortMissing], why);
         p_.view.setSettingsControlsEnabled(true);
         p_.port.setSettings(app.PortSettings);
         p_.port.setHandshaking(app.PortHandshaking);

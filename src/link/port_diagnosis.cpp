@@ -105,6 +105,20 @@ struct Holder {
     std::string name;
 };
 
+// True when the process holds the master side of the pseudo-terminal /dev/pts/N: it is the
+// line's other end (a simulated instrument, say), not a second reader.
+bool holdsMasterOf(const Machine& m, const std::string& pid, const std::string& real) {
+    if (!real.starts_with("/dev/pts/")) return false;
+    const std::string index = real.substr(9);
+    const std::string fds = "/proc/" + pid + "/fd";
+    for (const std::string& fd : m.list(fds)) {
+        if (m.readLink(fds + "/" + fd).value_or("") != "/dev/ptmx") continue;
+        const std::string info = m.readFile("/proc/" + pid + "/fdinfo/" + fd).value_or("");
+        if (info.find("tty-index:\t" + index + "\n") != std::string::npos) return true;
+    }
+    return false;
+}
+
 std::vector<Holder> holdersOf(const Machine& m, const std::string& real) {
     std::vector<Holder> out;
     for (const std::string& p : m.list("/proc")) {
@@ -112,7 +126,7 @@ std::vector<Holder> holdersOf(const Machine& m, const std::string& real) {
         const std::string fds = "/proc/" + p + "/fd";
         for (const std::string& fd : m.list(fds)) {
             if (m.readLink(fds + "/" + fd).value_or("") != real) continue;
-            out.push_back({std::stoi(p), attr(m, "/proc/" + p + "/comm")});
+            if (!holdsMasterOf(m, p, real)) out.push_back({std::stoi(p), attr(m, "/proc/" + p + "/comm")});
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace zx917 {
 
@@ -57,17 +58,24 @@ public:
     // The device behind the port, named once by the front end (the settings page when it
     // applies the engineer's choice, the command line from --port): every open uses it, the
     // reopens of a run included, whatever the system's list of ports says meanwhile.
-    void setDevice(std::string path) { device_ = std::move(path); }
+    void setDevice(std::string path) {
+        device_ = std::move(path);
+        named_ = true;
+    }
     const std::string& device() const { return device_; }
 
 protected:
     void raiseOnComm() {
         if (onComm_) onComm_();
     }
+    // True once after the device was named: the first open of it looks what stands in the way,
+    // the reopens within a run do not.
+    bool takeNamed() { return std::exchange(named_, false); }
 
 private:
     std::function<void()> onComm_;
     std::string device_;
+    bool named_ = false;
 };
 
 }  // namespace zx917

@@ -103,7 +103,7 @@ no-port)
     timeout 30 "$bin/zx917-download" identify --port "$work/none" >"$work/out" 2>"$work/err" \
         && fail "identify on a missing port succeeded"
     expect_in "Communication port does not exist," "$work/err"
-    expect_in "no such device" "$work/err"
+    expect_in "none does not exist" "$work/err"
     ;;
 *)
     fail "unknown scenario"

@@ -21,7 +21,11 @@ public:
         }
     };
 
-    void critical(const std::string& text) override { shown.push_back({"critical", text}); }
+    using Dialogs::critical;
+    void critical(const std::string& text, const std::string& detail) override {
+        shown.push_back({"critical", text});
+        details.push_back(detail);
+    }
     bool question(const std::string& text) override {
         shown.push_back({"question", text});
         if (answers.empty()) return false;
@@ -33,6 +37,7 @@ public:
     void beep() override { shown.push_back({"beep", ""}); }
 
     std::vector<Shown> shown;
+    std::vector<std::string> details;  // each critical message's detail, in order
     std::deque<bool> answers;  // OK = true; when empty, Cancel
 };
 

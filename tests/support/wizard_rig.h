@@ -40,7 +40,11 @@ struct WizardRig {
             .drawnFamily = std::move(fonts.drawn),
             .describePort =
                 [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1) + " - test adapter"; },
-            .comDevice = {},
+            .comDevice = [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1); },
+            .diagnose =
+                [this](const std::string& device) {
+                    return diagnose ? diagnose(device) : std::string();
+                },
             .endProcess =
                 [this] {
                     ++ended;
@@ -89,6 +93,8 @@ struct WizardRig {
     FakeDialogs dialogs;
     std::unique_ptr<ui::FrmMain> window;
     std::function<ui::ChooserResult()> onChooser;
+    // What the port diagnosis says of a device; nothing when empty.
+    std::function<std::string(const std::string&)> diagnose;
     int chooserShown = 0;
     int ended = 0;
     bool portOpenAtEnd = false;

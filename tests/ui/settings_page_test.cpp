@@ -26,7 +26,8 @@ std::vector<QWidget*> lists(const ui::SettingsPage& s) {
 }
 
 // The page shows the probe's result: the ports found, the one selected with its device as the
-// tooltip, and the lists filled; or the message when there is none.
+// tooltip, and the lists filled; or the message when there is none. A port that could not be
+// opened is not listed: the tooltip, or the message's detail, says why.
 TEST(Settings_Page, ShowsTheProbe) {
     struct Case {
         const char* name;
@@ -34,15 +35,23 @@ TEST(Settings_Page, ShowsTheProbe) {
         int16_t previous;
         QStringList listed;
         int selected;
+        QString tooltip;
+        std::string detail;
     };
     const Case cases[] = {
-        {"both, previous 2", {}, 2, {"Com1", "Com2"}, 1},
-        {"only port 2", {1}, 1, {"Com2"}, 0},
-        {"none", {1, 2}, 1, {}, -1},
+        {"both, previous 2", {}, 2, {"Com1", "Com2"}, 1, "/dev/ttyUSB1 - test adapter", ""},
+        {"only port 2", {1}, 1, {"Com2"}, 0,
+         "/dev/ttyUSB1 - test adapter\nCom1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom "
+         "(PID 4242)",
+         ""},
+        {"none", {1, 2}, 1, {}, -1, "",
+         "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)\n"
+         "Com2 (/dev/ttyUSB1): /dev/ttyUSB1 is open in minicom (PID 4242)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WizardRig r;
+        r.diagnose = [](const std::string& d) { return d + " is open in minicom (PID 4242)"; };
         r.world.port.setCommPort(c.previous);
         r.world.port.absent = c.absent;
         auto& s = *r.w().settings;
@@ -58,13 +67,12 @@ TEST(Settings_Page, ShowsTheProbe) {
             EXPECT_EQ(items(s.cboParity), QStringList({"Even", "Odd", "None"}));
             EXPECT_EQ(items(s.cboXon), QStringList({"None", "Xon/Xoff"}));
             EXPECT_EQ(items(s.cboEoc), QStringList({"LF", "CR", "CR+LF"}));
-            const QString n = s.cboPort->currentText().mid(3);
-            EXPECT_EQ(s.cboPort->toolTip(),
-                      "/dev/ttyUSB" + QString::number(n.toInt() - 1) + " - test adapter");
+            EXPECT_EQ(s.cboPort->toolTip(), c.tooltip);
         } else {
             EXPECT_EQ(r.shown(),
                       (std::vector<Shown>{{"beep", ""},
                                           {"critical", "Communication port not available."}}));
+            EXPECT_EQ(r.dialogs.details, std::vector<std::string>{c.detail});
             EXPECT_EQ(items(s.cboSpeed), QStringList({"kept"}));
         }
     }

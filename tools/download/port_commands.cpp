@@ -14,6 +14,7 @@
 #include "firmware/revision.h"
 #include "history/download_recorder.h"
 #include "link/line_settings.h"
+#include "link/port_diagnosis.h"
 #include "link/qt/port_list.h"
 #include "link/qt/qt_platform.h"
 #include "link/qt/trace_writer.h"
@@ -113,8 +114,9 @@ public:
     // Opens the port as the settings page applies the engineer's choice.
     bool openPort() {
         if (!port.setPortOpen(true)) {
-            dialogs.critical(texts.MessageTable[kMsgPortMissing]);
-            std::cerr << "(" << port.errorText() << ")" << std::endl;
+            std::string why = DiagnosePort(port.device(), RealMachine{}).text();
+            if (why.empty()) why = port.errorText();
+            dialogs.critical(texts.MessageTable[kMsgPortMissing], why);
             return false;
         }
         const bool applied =

@@ -127,14 +127,20 @@ bool QtSerialPort::setPortOpen(bool open) {
         error_ = "no such device: there is no port " + std::to_string(commPort_);
         return false;
     }
+    std::optional<PortDiagnosis> looked;
+    if (takeNamed() && diagnose) {
+        looked = diagnose(path);
+        const Finding* f = looked->blocker();
+        if (f != nullptr && (f->kind == Finding::Held || f->kind == Finding::HeldExclusive)) {
+            error_ = f->what;
+            return false;
+        }
+    }
     port_.setPortName(QString::fromStdString(path));
     if (!port_.open(QIODevice::ReadWrite)) {
-        const auto e = port_.error();
-        error_ = e == QSerialPort::DeviceNotFoundError ? "no such device: " + path
-                 : e == QSerialPort::PermissionError
-                     ? "permission denied or busy: " + path +
-                           " (is another program using it? is your user in the dialout group?)"
-                     : port_.errorString().toStdString() + ": " + path;
+        if (!looked && diagnose) looked = diagnose(path);
+        const Finding* f = looked ? looked->blocker() : nullptr;
+        error_ = f != nullptr ? f->what : port_.errorString().toStdString() + ": " + path;
         return false;
     }
     if (!apply(settings_, handshaking_)) {

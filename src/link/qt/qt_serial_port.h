@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "link/port_diagnosis.h"
 #include "link/qt/port_list.h"
 #include "link/serial_port.h"
 
@@ -23,6 +24,11 @@ public:
     // Setting the port number names its device at once: $ZX917_COM<n>, else the n-th port the
     // system lists (port_list.h). A test stands in the sources.
     PortSources comSources;
+    // Looks at a device before its first open: a port another program holds is not opened,
+    // since the two would split the instrument's answers. A test stands in a fake machine.
+    std::function<PortDiagnosis(const std::string& device)> diagnose = [](const std::string& d) {
+        return DiagnosePort(d, RealMachine{});
+    };
 
     bool setCommPort(int16_t port) override;
     int16_t commPort() const override { return commPort_; }

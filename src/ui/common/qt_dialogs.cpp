@@ -11,9 +11,12 @@ namespace zx917::ui {
 namespace {
 
 QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const std::string& text,
-                                 QMessageBox::StandardButtons buttons) {
+                                 QMessageBox::StandardButtons buttons,
+                                 const std::string& detail = {}) {
     QMessageBox box(icon, QString::fromLatin1(kAppTitle), FromLatin1(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);
+    // What is behind the message and what to do, below the program's own text.
+    if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail).toHtmlEscaped().replace("\n", "<br>"));
     // Escape and the close box answer Cancel where there is one.
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
@@ -22,8 +25,8 @@ QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const s
 
 }  // namespace
 
-void QtDialogs::critical(const std::string& text) {
-    show(owner_, QMessageBox::Critical, text, QMessageBox::Ok);
+void QtDialogs::critical(const std::string& text, const std::string& detail) {
+    show(owner_, QMessageBox::Critical, text, QMessageBox::Ok, detail);
 }
 
 bool QtDialogs::question(const std::string& text) {

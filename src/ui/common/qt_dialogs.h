@@ -12,7 +12,8 @@ public:
     explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     void setOwner(QWidget* owner) { owner_ = owner; }
 
-    void critical(const std::string& text) override;
+    using Dialogs::critical;
+    void critical(const std::string& text, const std::string& detail) override;
     bool question(const std::string& text) override;
     void information(const std::string& text) override;
     void beep() override;

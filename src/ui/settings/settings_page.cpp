@@ -1,5 +1,7 @@
 #include "ui/settings/settings_page.h"
 
+#include <algorithm>
+
 #include <QLineEdit>
 
 #include "app/captions.h"
@@ -112,14 +114,17 @@ void SettingsPage::setListsEnabled(bool enabled) {
 bool SettingsPage::ProtSettings() {
     cboPort->clear();
     const PortProbe probe = ProbePorts(p_.port, kProbedPorts);
+    // The ports that could not be opened are not listed; the tooltip says why.
+    const std::string others = unavailable(probe.present);
     for (const int16_t n : probe.present) {
         cboPort->addItem("Com" + QString::number(n), n);
-        const std::string where = p_.describePort ? p_.describePort(n) : std::string();
+        std::string where = p_.describePort ? p_.describePort(n) : std::string();
+        if (!others.empty()) where += "\n" + others;
         cboPort->setItemData(cboPort->count() - 1, FromFileName(where), Qt::ToolTipRole);
     }
     if (!probe.selected) {
         p_.dialogs.beep();
-        p_.dialogs.critical(p_.texts.MessageTable[kMsgPortUnavailable]);
+        p_.dialogs.critical(p_.texts.MessageTable[kMsgPortUnavailable], others);
         return false;
     }
     const int selected = static_cast<int>(*probe.selected);
@@ -133,6 +138,28 @@ bool SettingsPage::ProtSettings() {
     fill(cboXon, kHandshakingItems);
     ProtSettingsShow();
     return true;
+}
+
+std::string SettingsPage::unavailable(const std::vector<int16_t>& present) const {
+    std::string out;
+    for (int16_t n = 1; n <= kProbedPorts; ++n) {
+        if (std::find(present.begin(), present.end(), n) != present.end()) continue;
+        const std::string device = p_.comDevice ? p_.comDevice(n) : std::string();
+        const std::string com = "Com" + std::to_string(n);
+        if (device.empty()) {
+            out += (out.empty() ? "" : "\n") + com + ": the system lists no serial port for it";
+            continue;
+        }
+        std::string why = whyNot(device);
+        if (why.empty()) why = "it cannot be opened";
+        out += (out.empty() ? "" : "\n") + com + " (" + device + "): " + why;
+    }
+    return out;
+}
+
+std::string SettingsPage::whyNot(const std::string& device) const {
+    const std::string why = p_.diagnose ? p_.diagnose(device) : std::string();
+    return why.empty() ? p_.port.errorText() : why;
 }
 
 void SettingsPage::ProtSettingsShow() {
@@ -163,7 +190,9 @@ bool SettingsPage::ProtSettingsApply() {
     const int16_t previous = port.commPort();
     const auto chosen = static_cast<int16_t>(cboPort->currentData().toInt());
     auto fail = [&] {
-        p_.dialogs.critical(p_.texts.MessageTable[kMsgPortMissing]);
+        const std::string device =
+            p_.comDevice ? p_.comDevice(chosen) : port.device();
+        p_.dialogs.critical(p_.texts.MessageTable[kMsgPortMissing], whyNot(device));
         port.setCommPort(previous);
         return false;
     };

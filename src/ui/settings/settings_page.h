@@ -29,6 +29,9 @@ struct SettingsParts {
     // The device "Com<n>" names now; applying the choice names the port's device with it, so
     // that every open of the download uses that device. The port's own lookup when empty.
     std::function<std::string(int16_t)> comDevice;
+    // What stands between the engineer and a device, with the fix (the port diagnosis); none
+    // when empty. Shown under the program's own message and in the port list's tooltip.
+    std::function<std::string(const std::string& device)> diagnose;
 };
 
 inline constexpr int16_t kProbedPorts = 2;
@@ -59,6 +62,10 @@ public:
 
 private:
     void ProtSettingsShow();
+    // "Com2 (/dev/ttyUSB1): why it cannot be used", one line a probed port that was not listed.
+    std::string unavailable(const std::vector<int16_t>& present) const;
+    // What stands behind a port that failed: the diagnosis, else the port's own reason.
+    std::string whyNot(const std::string& device) const;
     // Selects in the lists what a settings text, terminator and handshaking code stand for.
     void show(const std::string& settings, const std::string& terminator, int16_t handshaking);
 

@@ -44,6 +44,8 @@ struct WizardParts {
     // The device "Com<n>" names now: the settings page gives it to the port when it applies
     // the engineer's choice. The port's own lookup when empty.
     std::function<std::string(int16_t)> comDevice;
+    // What stands between the engineer and a device, with the fix; none when empty.
+    std::function<std::string(const std::string& device)> diagnose;
     // Ends the process at once; closing the window calls it from wherever the program waits.
     std::function<void()> endProcess;
     // Shows the file chooser modally and returns how the engineer left it; the chooser

@@ -89,7 +89,8 @@ void FrmMain::buildPages() {
                                                       .port = p_.world.platform.port,
                                                       .dialogs = p_.dialogs,
                                                       .describePort = p_.describePort,
-                                                      .comDevice = p_.comDevice},
+                                                      .comDevice = p_.comDevice,
+                                                      .diagnose = p_.diagnose},
                                         this);
             page = settings;
         } else {

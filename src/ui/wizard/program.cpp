@@ -49,6 +49,10 @@ Program::Program(const ProgramOptions& o)
                       .drawnFamily = {},
                       .describePort = [sources](int16_t n) { return DescribeComPort(n, sources); },
                       .comDevice = [sources](int16_t n) { return ComDevice(n, sources).path; },
+                      .diagnose =
+                          [](const std::string& device) {
+                              return DiagnosePort(device, RealMachine{}).text();
+                          },
                       .endProcess = [this] { endProcess(); },
                       .showFileChooser = {},
                       .recorder = recorder.get()};
