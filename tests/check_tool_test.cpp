@@ -43,9 +43,9 @@ TEST(CheckTool_Verdicts, CountsRecordsAndFindsBadOnes) {
          {"revision: A.01.02", "MDSP: 4 records, 80 bytes", "MPU: 4 records, 80 bytes"}},
         {"srec", srec, 0, {"CDMA: 6 records, 154 bytes"}},
         {"one-record section", oneRecord, 0, {"MDSP: 1 records, 8 bytes"}},
-        {"bad checksum", badSum, 1, {"read failure in section CDMA at offset", "checksum"}},
-        {"cut short", cut, 1, {"read failure in section MPU"}},
-        {"no AMPS marker", noAmps, 1, {"read failure in section AMPS", "no [AMPS] marker"}},
+        {"bad checksum", badSum, 5, {"read failure in section CDMA at offset", "checksum"}},
+        {"cut short", cut, 5, {"read failure in section MPU"}},
+        {"no AMPS marker", noAmps, 5, {"read failure in section AMPS", "no [AMPS] marker"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,10 +60,10 @@ TEST(CheckTool_Verdicts, RejectedFileShowsTheMessage) {
     gen::TempDir dir;
     int status = 0;
     std::string out = check(dir.write("S.HEX", std::string("short")), status);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 5);
     EXPECT_NE(out.find("This is not the download file."), std::string::npos) << out;
     out = check(dir.path() + "/MISSING.HEX", status);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 5);
     EXPECT_NE(out.find("Could not read file."), std::string::npos) << out;
 }
 

@@ -12,6 +12,7 @@ namespace zx917 {
 void TerminalDialogs::critical(const std::string& text, const std::string& detail) {
     ++criticals_;
     last_ = text;
+    if (quiet_) return;
     std::cerr << CrLfToLf(text) << std::endl;
     // The detail under the message, indented as the terminal shows what stands behind it.
     if (!detail.empty()) {
@@ -30,6 +31,7 @@ bool TerminalDialogs::question(const std::string& text) {
 }
 
 bool TerminalDialogs::ask(const std::string& text) {
+    if (quiet_) return false;
     std::cerr << CrLfToLf(text);
     if (assumeYes_) {
         std::cerr << " [OK]" << std::endl;
@@ -47,6 +49,7 @@ bool TerminalDialogs::ask(const std::string& text) {
 
 void TerminalDialogs::information(const std::string& text) {
     last_ = text;
+    if (quiet_) return;
     std::cerr << CrLfToLf(text) << std::endl;
 }
 

@@ -18,6 +18,8 @@ public:
     void beep() override;
 
     int criticalCount() const { return criticals_; }
+    // After a stop: the messages the ending run would show stay unsaid, every question Cancel.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
     // A question was answered with Cancel: the engineer stopped.
     bool declined() const { return declined_; }
     const std::string& lastMessage() const { return last_; }
@@ -26,6 +28,7 @@ private:
     bool ask(const std::string& text);
 
     bool assumeYes_;
+    bool quiet_ = false;
     int criticals_ = 0;
     bool declined_ = false;
     std::string last_;

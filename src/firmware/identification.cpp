@@ -6,7 +6,7 @@
 
 namespace zx917 {
 
-bool FirmwareOperations::ReadCurrentRevision() {
+bool FirmwareOperations::ReadCurrentRevision(bool enterDownloadMode) {
     AppState& app = p_.app;
     p_.view.setSettingsControlsEnabled(false);
     // The settings to put back later are the engineer's, also when the instrument is identified
@@ -16,6 +16,11 @@ bool FirmwareOperations::ReadCurrentRevision() {
     app.NewRevision = kPlaceholderRevision;
     app.StepResult = false;
     p_.engine.RunStage(kStageIdentify, 0);
+    if (app.StepResult && !enterDownloadMode) {
+        p_.view.setCurrentRevisionLabel(app.CurrentRevision.str());
+        p_.view.setSettingsControlsEnabled(true);
+        return true;
+    }
     if (!app.StepResult) {
         app.CurrentRevision = kUnknownRevision;
         p_.view.setCurrentRevisionLabel(app.CurrentRevision.str());
@@ -30,6 +35,7 @@ bool FirmwareOperations::ReadCurrentRevision() {
     }
     app.StepResult = false;
     p_.engine.RunStage(kStageEnterDownload, 0);
+    inDownloadMode = inDownloadMode || app.StepResult;
     if (!app.StepResult) {
         if (identificationFailed) identificationFailed();
         // The port was there and opened: say that it is the instrument that did not answer.

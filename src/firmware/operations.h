@@ -33,8 +33,13 @@ public:
     explicit FirmwareOperations(const FirmwareParts& parts) : p_(parts) {}
 
     // Identifies the instrument, brings it into download mode and reads its revision.
-    // False (after entry 0 has been shown) when it did not answer as expected.
-    bool ReadCurrentRevision();
+    // False (after entry 0 has been shown) when it did not answer as expected. Without
+    // enterDownloadMode the identity answer's revision is enough: the instrument is left as
+    // it was found.
+    bool ReadCurrentRevision(bool enterDownloadMode = true);
+    // True from the instrument's entry into its download mode until it confirmed a new
+    // revision and restarted: switching it off and on brings it back.
+    bool inDownloadMode = false;
     // Checks the chosen file again and shows the estimate; false (back on page 2) when the
     // file fails its check or no longer holds the bytes its check accepted.
     bool PrepareDownload(const ChosenFile& chosen);

@@ -61,6 +61,7 @@ void FirmwareOperations::TransferFirmware(const std::shared_ptr<const FileBytes>
     if (app.StepResult) {
         p_.view.setRemainingTime(4, "00:00");
         engine.RunStage(kStageClose, 0);
+        if (app.StepResult) inDownloadMode = false;  // confirmed and restarted
     }
     restoreUserPort();
 }

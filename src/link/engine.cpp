@@ -29,7 +29,17 @@ void Engine::RunStage(int16_t stage, int16_t step, const std::function<void()>& 
     RunCurrentStep(onTurn);
 }
 
+void Engine::stop(const std::string& why) {
+    stopped_ = true;
+    app_.WaitTicks = 0;  // the restart wait and the DSR recovery end at their next turn
+    if (running()) endRun(RunEnd::Stopped, why);
+}
+
 void Engine::RunCurrentStep(const std::function<void()>& onTurn) {
+    if (stopped_) {  // nothing more goes on the line
+        endRun(RunEnd::Stopped, {});
+        return;
+    }
     log_.abortedByInstrument = false;
     log_.portLost = false;
     SendStep();
@@ -81,6 +91,7 @@ void Engine::endRun(RunEnd how, const std::string& why) {
         case RunEnd::GivenUp:
         case RunEnd::DsrRaised:
         case RunEnd::Failed:
+        case RunEnd::Stopped:
             retry_.setEnabled(false);
             app_.StepResult = false;
             break;

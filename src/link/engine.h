@@ -51,6 +51,7 @@ enum class RunEnd {
     DsrRaised,       // the instrument restarted in the middle of any other step
     PortFailed,      // the port failed under the run (device gone, a write refused)
     Failed,          // the program ended it (the download file could not be read)
+    Stopped,         // the engineer stopped the program (Ctrl-C, a logout)
 };
 
 class Engine {
@@ -71,6 +72,10 @@ public:
     void FailRun(const std::string& why) { endRun(RunEnd::Failed, why); }
     // Ends the run in progress.
     void endRun(RunEnd how, const std::string& why);
+    // The program is being stopped: the run in progress ends, any wait ends, and no further run
+    // puts anything on the line.
+    void stop(const std::string& why);
+    bool stopped() const { return stopped_; }
 
     // Events: time-outs, resends, aborts, restarts, DSR, port failures; for a trace file.
     void setTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
@@ -131,6 +136,7 @@ private:
     std::function<void(const std::string&)> trace_;
     LineLog log_;
     uint64_t runEnds_ = 0;  // counts the ends of runs, so that a caller sees one happen
+    bool stopped_ = false;
 };
 
 }  // namespace zx917

@@ -16,18 +16,18 @@ Session::Session(const SessionParts& p)
                          .port = p.world.platform.port,
                          .timer1 = p.world.platform.timer1,
                          .view = p.view}) {
-    ops_.identificationFailed = [this] { end(kOutcomeFailed); };
+    ops_.identificationFailed = [this] { end(interrupted_ ? kOutcomeCancelled : kOutcomeFailed); };
     ops_.transferEnded = [this](bool confirmed) {
         transferring_ = false;
-        end(OutcomeOf(confirmed, world_.engine.lineLog()));
+        end(interrupted_ ? kOutcomeCancelled : OutcomeOf(confirmed, world_.engine.lineLog()));
     };
 }
 
-bool Session::identify() {
+bool Session::identify(bool enterDownloadMode) {
     // An attempt left open (the wizard back on page 0 after a refusal) ends before the next.
     cancel();
     if (recorder_) recorder_->begin();
-    const bool identified = ops_.ReadCurrentRevision();
+    const bool identified = ops_.ReadCurrentRevision(enterDownloadMode);
     if (identified && recorder_) recorder_->update();
     return identified;
 }
@@ -68,6 +68,22 @@ bool Session::execute() {
 
 void Session::cancel() {
     end(kOutcomeCancelled);
+}
+
+void Session::interrupt(const std::string& why) {
+    interrupted_ = true;
+    world_.engine.stop(why);
+}
+
+std::string Session::instrumentState() const {
+    const int32_t records = world_.engine.lineLog().recordsSent;
+    if (!ops_.inDownloadMode) return "The instrument was left as it was.";
+    if (records > 0) {
+        return "The instrument holds an incomplete download (" + std::to_string(records) +
+               " records sent) and is in its download mode: switch it off and on, then download "
+               "again.";
+    }
+    return "The instrument is in its download mode: switch it off and on to bring it back.";
 }
 
 void Session::end(const std::string& outcome) {

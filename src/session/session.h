@@ -31,7 +31,7 @@ public:
     // Identifies the instrument and reads its revision (page 1's Next, the command line after
     // opening the port). A new attempt starts here; an instrument that does not answer ends it
     // as failed, before the message is shown.
-    bool identify();
+    bool identify(bool enterDownloadMode = true);
 
     // The file the chooser (or the command line) accepted: the shared state's fields mirror it,
     // and the attempt holds its name, size and SHA-256.
@@ -51,6 +51,12 @@ public:
     // The engineer stops (a question declined and the program left, the window closed, the
     // program interrupted): an attempt still open ends as cancelled.
     void cancel();
+    // The program is being stopped (a signal): the run in progress ends, nothing more goes on
+    // the line, and the attempt ends as cancelled with what was sent so far.
+    void interrupt(const std::string& why);
+    bool interrupted() const { return interrupted_; }
+    // What the instrument is left in, in one line for the engineer.
+    std::string instrumentState() const;
     bool attemptOpen() const { return recorder_ != nullptr && recorder_->inProgress(); }
     // From Execute until the run has ended (before its message is shown).
     bool transferring() const { return transferring_; }
@@ -67,6 +73,7 @@ private:
     FirmwareOperations ops_;
     std::optional<ChosenFile> chosen_;
     bool transferring_ = false;
+    bool interrupted_ = false;
 };
 
 }  // namespace zx917

@@ -40,12 +40,23 @@ expect_not_in() { ! grep -qF -- "$1" "$2" || fail "'$1' in $(basename "$2")"; }
 
 case "$scenario" in
 identify)
+    # The instrument is left as it was found: no download mode, the identity's revision.
     start_sim --revision B.03.07
     timeout 60 "$bin/zx917-download" identify --port "$work/com1" >"$work/out" 2>"$work/err" \
         || fail "identify exited $?"
     stop_sim
     expect_in "current revision: B.03.07" "$work/out"
+    expect_in "AMPS flag: not read" "$work/out"
+    expect_not_in "MAINTENANCE:DOWNLOAD" "$work/report.json"
+    expect_not_in "download mode" "$work/err"
+    # --download-mode: the wizard's whole identification, and the word of what it leaves.
+    start_sim --revision B.03.07
+    timeout 60 "$bin/zx917-download" identify --download-mode --port "$work/com1" >"$work/out" \
+        2>"$work/err" || fail "identify --download-mode exited $?"
+    stop_sim
+    expect_in "current revision: B.03.07" "$work/out"
     expect_in "AMPS flag: 1" "$work/out"
+    expect_in "in its download mode: switch it off and on" "$work/err"
     # Entered at the user's speed, answered at the download speed.
     expect_in '{"command": "MAINTENANCE:DOWNLOAD", "settings": "9600,*,*,1"' "$work/report.json"
     expect_in '{"command": "REVD X.XX.XX", "settings": "38400,*,*,1"' "$work/report.json"

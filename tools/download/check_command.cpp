@@ -6,6 +6,9 @@
 #include "app/file_slot.h"
 #include "app/texts.h"
 #include "download/commands.h"
+#include "download/exit_status.h"
+#include "download/json_events.h"
+#include "download/options.h"
 #include "firmware/download_file.h"
 #include "firmware/file_scan.h"
 #include "firmware/revision.h"
@@ -16,18 +19,34 @@ namespace zx917 {
 
 namespace {
 
-bool checkOne(const std::string& path, const TextTables& texts) {
+bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json) {
     AppState app;
     FileSlot file;
     TerminalDialogs dialogs;
-    std::cout << path << ":\n";
+    dialogs.setQuiet(json.on());
+    if (!json.on()) std::cout << path << ":\n";
     if (!CheckDownloadFile({app, file, dialogs, texts}, path, 0)) {
-        std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n";
+        if (!json.on()) std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n";
+        json.send("check",
+                  {{"file", path}, {"ok", false}, {"error", CrLfToLf(dialogs.lastMessage())}});
         return false;
+    }
+    const FileScan scan = ScanDownloadFile(path, true);
+    if (json.on()) {
+        int64_t records = 0;
+        for (const SectionScan& s : scan.sections) records += s.records;
+        json.send("check", {{"file", path},
+                            {"ok", scan.ok},
+                            {"revision", Latin1ToUtf8(StripFillers(app.NewRevision.str()))},
+                            {"length", int64_t{app.DownloadFileLength}},
+                            {"records", records},
+                            {"error", scan.ok ? std::string() : scan.error},
+                            {"section", scan.section},
+                            {"offset", scan.offset}});
+        return scan.ok;
     }
     std::cout << "  revision: " << Latin1ToUtf8(StripFillers(app.NewRevision.str())) << "\n";
     std::cout << "  length: " << app.DownloadFileLength << " bytes\n";
-    const FileScan scan = ScanDownloadFile(path, true);
     for (const SectionScan& s : scan.sections) {
         std::cout << "  " << s.name << ": " << s.records << " records, " << s.bytes << " bytes\n";
     }
@@ -42,16 +61,25 @@ bool checkOne(const std::string& path, const TextTables& texts) {
 
 }  // namespace
 
-int RunCheckCommand(const std::vector<std::string>& files) {
-    if (files.empty()) {
-        std::cerr << "zx917-download check: no file given\n";
-        return 2;
+int RunCheckCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    bool json = false;
+    for (const std::string& a : args) {
+        if (a == "--json") {
+            json = true;
+        } else if (a.starts_with("--")) {
+            return UsageError("check", a + ": no such option");
+        } else {
+            files.push_back(a);
+        }
     }
+    if (files.empty()) return UsageError("check", "no file given");
     TextTables texts;
     InitMessages(texts);
+    JsonEvents events(json);
     bool all = true;
-    for (const std::string& f : files) all = checkOne(f, texts) && all;
-    return all ? 0 : 1;
+    for (const std::string& f : files) all = checkOne(f, texts, events) && all;
+    return all ? kExitSuccess : kExitRefused;
 }
 
 }  // namespace zx917

@@ -21,6 +21,7 @@ void CliView::setProgressRange(int32_t minimum, int32_t maximum) {
 
 void CliView::setProgressValue(int32_t value) {
     value_ = value;
+    if (onProgress) onProgress(value_, max_, remaining_);
     draw();
 }
 
@@ -45,12 +46,12 @@ void CliView::setAnimationPlaying(bool playing) {
     } else if (active_) {
         draw(true);
         active_ = false;
-        if (tty_) std::cerr << std::endl;
+        if (tty_ && !silent) std::cerr << std::endl;
     }
 }
 
 void CliView::draw(bool force) {
-    if (!active_) return;
+    if (!active_ || silent) return;
     const auto now = std::chrono::steady_clock::now();
     const int span = max_ - min_;
     const int percent = span > 0 ? static_cast<int>(100.0 * (value_ - min_) / span) : 0;

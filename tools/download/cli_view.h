@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "firmware/download_view.h"
@@ -24,6 +25,9 @@ public:
     std::string currentRevision;
     std::string estimate;  // RemTime(2)
     int lastPage = -1;
+    bool silent = false;  // no progress line (the JSON events report it)
+    // Every change of the progress: the byte count, the bar's maximum and the remaining time.
+    std::function<void(int32_t bytes, int32_t total, const std::string& remaining)> onProgress;
 
 private:
     void draw(bool force = false);

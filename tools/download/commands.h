@@ -10,5 +10,6 @@ int RunCheckCommand(const std::vector<std::string>& files);
 int RunIdentifyCommand(const std::vector<std::string>& args);
 int RunDownloadCommand(const std::vector<std::string>& args);
 int RunHistoryCommand(const std::vector<std::string>& args);
+int RunDoctorCommand(const std::vector<std::string>& args);
 
 }  // namespace zx917

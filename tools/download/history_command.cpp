@@ -20,6 +20,7 @@ int usage(const std::string& why) {
 int RunHistoryCommand(const std::vector<std::string>& args) {
     HistoryFilter filter;
     enum { Table, Csv, Json } format = Table;
+    std::string path = DefaultHistoryPath();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -36,6 +37,8 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
             if (!std::regex_match(filter.since,
                                   std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}(T[0-9:]+Z?)?")))
                 return usage("--since takes a date such as 2026-12-01");
+        } else if (a == "--history" && hasValue) {
+            path = args[++i];
         } else if (a == "--json") {
             format = Json;
         } else if (a == "--csv") {
@@ -44,7 +47,6 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
             return usage("bad option " + a);
         }
     }
-    const std::string path = DefaultHistoryPath();
     std::string error;
     const auto attempts = ServiceRecord::Read(path, filter, error);
     if (!attempts) {

@@ -1,48 +1,106 @@
 // zx917-download: the download program's operations from the command line.
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/identity.h"
 #include "download/commands.h"
+#include "download/exit_status.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(usage: zx917-download COMMAND [OPTIONS]
+       zx917-download COMMAND --help     the help of one command
 
 Commands:
-  check FILE...         check download files as the file chooser does, then read every
-                        record of every section and verify its checksum; prints the revision,
-                        the length and the records and bytes each section sends.
-                        Exit status 0 when every file passed, 1 otherwise.
-  identify --port DEV [--settings 9600,n,8,1] [--terminator crlf|cr|lf] [--xon]
-                        [--trace FILE] [--tries N]
-                        identify the instrument and read its current firmware revision;
-                        --tries N tries the identification up to N times, closing and
-                        reopening the port in between (the instrument switched on late).
-  download --port DEV --file FILE [same options] [--yes]
-                        identify, check the file and send it to the instrument.
-                        Exit status 0 only when the instrument confirmed the new revision.
-                        Every attempt is kept in the service record.
-  history [--limit N | --all] [--instrument TEXT] [--since DATE] [--json | --csv]
-                        the service record of every download, by the wizard and by this
-                        command, newest first (20 unless --limit or --all): when, which
-                        instrument, from which revision to which, which file (SHA-256), and
-                        the outcome. --instrument keeps the attempts whose identity holds
-                        TEXT, --since those started on or after DATE (2026-12-01, UTC).
-                        The record is $ZX917_HISTORY, else
-                        $XDG_DATA_HOME/zx917/history.sqlite (~/.local/share/zx917/...).
-  --help                show this text.
-  --version             show the version.
+  check FILE...         check download files as the file chooser does
+  identify --port DEV   identify the instrument and read its current revision
+  download --port DEV --file FILE
+                        identify, check the file and send it to the instrument
+  doctor [--port DEV]   the serial ports, their adapters and what would stop a download
+  history               the service record of every download
+  --help                show this text
+  --version             show the version
+
+DEV is a device (/dev/ttyUSB0, a /dev/serial/by-id/ name) or Com1 or Com2, which mean what
+they mean in the wizard: $ZX917_COM1 and $ZX917_COM2, else the first and second port the
+system lists, USB adapters first.
 )";
+
+constexpr const char* kPortOptions = R"(  --port DEV            the port: a device, or Com1 or Com2
+  --settings S          the line settings, as on the wizard's settings page (9600,n,8,1)
+  --terminator T        crlf, cr or lf: the line end of the instrument's queries (crlf)
+  --xon                 Xon/Xoff handshaking
+  --trace FILE          every byte on the line with its time, direction and line settings,
+                        and every time-out, resend, abort and restart, for support
+  --tries N             identify up to N times, closing and reopening the port in between
+                        (the instrument switched on late)
+  --json                one JSON object per line on stdout: start, identified, progress
+                        (at most ten a second), resend, restart, end (outcome, exit status)
+)";
+
+const std::map<std::string, std::string> kCommandUsage = {
+    {"check", R"(usage: zx917-download check [--json] FILE...
+
+Checks each download file as the file chooser does: the header, the end marker, and every
+record of every section with its checksum (Intel HEX and S-record). Prints the revision, the
+length and what each section sends, or where the file is damaged.
+  --json                one JSON object per file on stdout
+
+Exit status: 0 when every file passed, 5 when one was refused, 2 usage.
+)"},
+    {"identify", std::string(R"(usage: zx917-download identify --port DEV [OPTIONS]
+
+Identifies the instrument and prints its current firmware revision. The instrument is left as
+it was found: the identification does not enter the download mode (the identity answer
+carries the revision).
+  --download-mode       the wizard's whole identification: enter the download mode and read
+                        the revision and the AMPS flag; the instrument then stays in its
+                        download mode until it is switched off and on
+)") + kPortOptions + "\n" +
+                     zx917::kExitStatusHelp},
+    {"download", std::string(R"(usage: zx917-download download --port DEV --file FILE [OPTIONS]
+
+The wizard's road: the identification, the file's check with the hardware-change question,
+the newer-or-equal warning, the estimate, "OK to start the download?", and the transfer with
+its progress. Every attempt is kept in the service record.
+  --file FILE           the download file
+  --yes                 answer every question with OK; without it and without a terminal,
+                        every question is answered Cancel
+  --history FILE        the service record (else $ZX917_HISTORY, else
+                        $XDG_DATA_HOME/zx917/history.sqlite)
+)") + kPortOptions + "\n" +
+                     zx917::kExitStatusHelp},
+    {"doctor", R"(usage: zx917-download doctor [--port DEV] [--json]
+
+Every serial port the system lists (USB adapters first, as the wizard's Com1 and Com2 take
+them) with its adapter and whatever would stop a download, each with its fix: the device
+missing, no permission (or a group not yet active in this login), another program holding
+the port, ModemManager or brltty in the way. With --port, that one port.
+  --json                one JSON object per port on stdout
+
+Exit status: 0 when nothing stands in the way (with --port), 3 when something does, 2 usage.
+)"},
+    {"history",
+     R"(usage: zx917-download history [--limit N | --all] [--instrument TEXT] [--since DATE]
+                             [--json | --csv] [--history FILE]
+
+The service record of every download, by the wizard and by this command, newest first (20
+unless --limit or --all): when, which instrument, from which revision to which, which file
+(SHA-256), and the outcome. --instrument keeps the attempts whose identity holds TEXT,
+--since those started on or after DATE (2026-12-01, UTC). The record is --history FILE, else
+$ZX917_HISTORY, else $XDG_DATA_HOME/zx917/history.sqlite (~/.local/share/zx917/...).
+)"},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::cout << kUsage;
-        return args.empty() ? 2 : 0;
+        std::cout << kUsage << "\n" << zx917::kExitStatusHelp;
+        return args.empty() ? zx917::kExitUsage : zx917::kExitSuccess;
     }
     if (args[0] == "--version") {
         std::cout << "zx917-download " << zx917::kVersion << "\n";
@@ -50,16 +108,20 @@ int main(int argc, char** argv) {
     }
     const std::string command = args[0];
     args.erase(args.begin());
+    const auto usage = kCommandUsage.find(command);
+    if (usage == kCommandUsage.end()) {
+        std::cerr << "zx917-download: unknown command '" << command << "'\n" << kUsage;
+        return zx917::kExitUsage;
+    }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
-            return 0;
+            std::cout << usage->second;
+            return zx917::kExitSuccess;
         }
     }
     if (command == "check") return zx917::RunCheckCommand(args);
     if (command == "identify") return zx917::RunIdentifyCommand(args);
     if (command == "download") return zx917::RunDownloadCommand(args);
-    if (command == "history") return zx917::RunHistoryCommand(args);
-    std::cerr << "zx917-download: unknown command '" << command << "'\n" << kUsage;
-    return 2;
+    if (command == "doctor") return zx917::RunDoctorCommand(args);
+    return zx917::RunHistoryCommand(args);
 }

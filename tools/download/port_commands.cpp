@@ -1,15 +1,19 @@
-// identify and download: the program's own operations on Qt's core event loop and the Qt
-// serial adapter, with the messages and questions on the terminal.
+// identify and download: the download road of the session on Qt's core event loop and the Qt
+// serial adapter, with the messages and questions on the terminal, and the JSON events.
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/identity.h"
 #include "download/cli_view.h"
 #include "download/commands.h"
+#include "download/exit_status.h"
+#include "download/json_events.h"
+#include "download/options.h"
 #include "firmware/download_file.h"
 #include "firmware/revision.h"
 #include "history/download_recorder.h"
@@ -17,6 +21,7 @@
 #include "link/port_diagnosis.h"
 #include "link/qt/port_list.h"
 #include "link/qt/qt_platform.h"
+#include "link/qt/stop_signals.h"
 #include "link/qt/trace_writer.h"
 #include "session/session.h"
 #include "session/world.h"
@@ -38,50 +43,15 @@ int tickMs(int normalMs) {
     return normalMs;
 }
 
-struct Options {
-    std::string port, settings = kDefaultSettings, terminator = kDefaultTerminator, trace, file;
-    bool xon = false;
-    bool yes = false;
-    int tries = 1;  // identifications, as an engineer pressing Next again after a failure
-};
-
-bool parse(const std::vector<std::string>& args, bool download, Options& o) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--port" && hasValue)
-            o.port = args[++i];
-        else if (a == "--settings" && hasValue)
-            o.settings = args[++i];
-        else if (a == "--trace" && hasValue)
-            o.trace = args[++i];
-        else if (a == "--file" && hasValue && download)
-            o.file = args[++i];
-        else if (a == "--terminator" && hasValue) {
-            const std::string t = args[++i];
-            if (t != "crlf" && t != "cr" && t != "lf") return false;
-            o.terminator = t == "cr" ? "\r" : t == "lf" ? "\n" : "\r\n";
-        } else if (a == "--xon")
-            o.xon = true;
-        else if (a == "--yes" && download)
-            o.yes = true;
-        else if (a == "--tries" && hasValue) {
-            o.tries = std::atoi(args[++i].c_str());
-            if (o.tries < 1 || o.tries > 100) return false;
-        } else
-            return false;
-    }
-    return !o.port.empty() && (!download || !o.file.empty()) && ParseLineSettings(o.settings);
-}
-
 // One program world on Qt's event loop, with the download road over it.
 class Cli : public QtPlatform, public World {
 public:
-    explicit Cli(const Options& o, bool record)
+    Cli(const PortOptions& o, const char* command, bool record)
         : QtPlatform(tickMs(1000)),
           World(Platform{
               .port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}),
           opt_(o),
+          json(o.json),
           dialogs(o.yes) {
         Start(ProgramFolder());
         if (!o.trace.empty()) {
@@ -94,18 +64,39 @@ public:
                 .app = app,
                 .engine = engine,
                 .frontEnd = "command line",
-                .historyPath = {},
+                .historyPath = o.history,
                 .traceFile = o.trace.empty() ? "" : std::filesystem::absolute(o.trace).string(),
                 .port = port,
-                .warn =
-                    [](const std::string& why) {
-                        std::cerr << "zx917-download: warning: " << why << std::endl;
-                    }});
+                .warn = [](const std::string& why) {
+                    std::cerr << "zx917-download: warning: " << why << std::endl;
+                }});
         }
         session = std::make_unique<Session>(SessionParts{
             .world = *this, .dialogs = dialogs, .view = view, .recorder = recorder.get()});
         // "Com1" and "Com2" mean what they mean in the wizard, looked up once, here.
         port.setDevice(PortArgumentDevice(o.port));
+        view.silent = o.json;
+        view.onProgress = [this](int32_t bytes, int32_t total, const std::string& remaining) {
+            const LineLog& line = engine.lineLog();
+            if (line.resends > resendsSaid_)
+                json.send("resend", {{"resends", int64_t{line.resends}}});
+            if (line.restarts > restartsSaid_) {
+                json.send("restart", {{"restarts", int64_t{line.restarts}}});
+            }
+            resendsSaid_ = line.resends;
+            restartsSaid_ = line.restarts;
+            json.progress(line.recordsSent, bytes, total, remaining);
+        };
+        // Ctrl-C, a closed terminal or a logout: the run ends as cancelled, the port is put
+        // back; a second one ends the program at once.
+        stopSignals = std::make_unique<StopSignals>([this](int signal) {
+            stoppedBy = signal;
+            dialogs.setQuiet(true);
+            session->interrupt("signal " + std::to_string(signal) + ": stopped");
+        });
+        json.send("start", {{"command", std::string(command)},
+                            {"port", port.device()},
+                            {"version", std::string(kVersion)}});
     }
     ~Cli() {
         if (trace) trace->flush();
@@ -125,17 +116,27 @@ public:
         if (trace) {
             trace->event("port " + port.device() + " open at " + port.settings() +
                          (applied ? "" : " (settings refused: " + port.errorText() + ")"));
+            if (const auto a = AdapterOf(RealMachine{}.realPath(port.device()), RealMachine{}))
+                trace->event("adapter: " + a->describe() + (a->byId.empty() ? "" : ", " + a->byId));
         }
         return true;
     }
 
     // Identification as the wizard repeats it: a failure closes the port (page 0), the next
-    // try opens it again with the engineer's settings (page 1).
-    bool identify() {
+    // try opens it again with the engineer's settings (page 1). The exit status it fails with.
+    std::optional<ExitStatus> identify(bool enterDownloadMode) {
         for (int n = 1;; ++n) {
-            if (!openPort()) return false;
-            if (session->identify()) return true;
-            if (n >= opt_.tries) return false;
+            if (!openPort()) return kExitPort;
+            if (session->identify(enterDownloadMode)) {
+                json.send("identified",
+                          {{"identity", Latin1ToUtf8(engine.lineLog().identity)},
+                           {"revision", Latin1ToUtf8(StripFillers(app.CurrentRevision.str()))},
+                           {"download_mode", operations().inDownloadMode}});
+                return std::nullopt;
+            }
+            if (stoppedBy != 0) return kExitFailed;
+            if (engine.lineLog().portLost) return kExitPort;
+            if (n >= opt_.tries) return kExitSilent;
             close();
             std::cerr << "identification failed; trying again (" << n + 1 << " of " << opt_.tries
                       << ")" << std::endl;
@@ -157,18 +158,39 @@ public:
         port.setPortOpen(false);
     }
 
-    const Options opt_;
+    FirmwareOperations& operations() { return session->operations(); }
+
+    // The end of the command: the one line a stop or a download mode left behind deserves,
+    // the end event, and the exit status.
+    int finish(int status, const std::string& outcome) {
+        if (stoppedBy != 0) status = StopSignals::ExitStatus(stoppedBy);
+        const std::string state = session->instrumentState();
+        const bool leftChanged = operations().inDownloadMode;
+        if (stoppedBy != 0 || leftChanged) {
+            std::cerr << (stoppedBy != 0 ? "Stopped. " : "") << state << std::endl;
+            if (trace) trace->event(state);
+        }
+        json.send("end", {{"outcome", outcome},
+                          {"exit_status", int64_t{status}},
+                          {"instrument", state},
+                          {"records_sent", int64_t{engine.lineLog().recordsSent}}});
+        return status;
+    }
+
+    const PortOptions opt_;
+    JsonEvents json;
     TerminalDialogs dialogs;
     CliView view;
     std::unique_ptr<TraceWriter> trace;
     std::unique_ptr<DownloadRecorder> recorder;
     std::unique_ptr<Session> session;
-};
+    std::unique_ptr<StopSignals> stopSignals;
+    int stoppedBy = 0;
 
-int usage(const char* command) {
-    std::cerr << "zx917-download " << command << ": bad options (see --help)\n";
-    return 2;
-}
+private:
+    int32_t resendsSaid_ = 0;
+    int32_t restartsSaid_ = 0;
+};
 
 QCoreApplication& qtCore() {
     static int argc = 1;
@@ -179,6 +201,7 @@ QCoreApplication& qtCore() {
 }
 
 void printRevision(const Cli& s) {
+    if (s.json.on()) return;
     std::cout << "current revision: " << Latin1ToUtf8(StripFillers(s.app.CurrentRevision.str()))
               << "\n";
     if (s.app.AmpsSectionFlag.empty()) {
@@ -191,50 +214,63 @@ void printRevision(const Cli& s) {
 }  // namespace
 
 int RunIdentifyCommand(const std::vector<std::string>& args) {
-    Options o;
-    if (!parse(args, false, o)) return usage("identify");
+    PortOptions o;
+    if (const auto bad = ParsePortOptions(args, PortCommand::Identify, o))
+        return UsageError("identify", *bad);
     qtCore();
-    Cli s(o, false);
-    const bool ok = s.identify();
-    if (ok) printRevision(s);
+    Cli s(o, "identify", false);
+    const auto failed = s.identify(o.downloadMode);
+    if (!failed) printRevision(s);
     s.putPortBack();
-    return ok ? 0 : 1;
+    return s.finish(failed.value_or(kExitSuccess), failed ? "failed" : "success");
 }
 
 // The wizard's road: identification, the file's check with the hardware question, the
 // newer-or-equal warning, the estimate, "start?", the transfer. Declining any question, or a
 // file refused, ends the attempt as cancelled.
 int RunDownloadCommand(const std::vector<std::string>& args) {
-    Options o;
-    if (!parse(args, true, o)) return usage("download");
+    PortOptions o;
+    if (const auto bad = ParsePortOptions(args, PortCommand::Download, o))
+        return UsageError("download", *bad);
     qtCore();
-    Cli s(o, true);
+    Cli s(o, "download", true);
     Session& session = *s.session;
-    auto stop = [&] {
+    auto stop = [&](int status) {
         s.putPortBack();
         session.cancel();
-        return 1;
+        return s.finish(status, status == kExitSuccess ? "success" : "cancelled");
     };
-    if (!s.identify()) return stop();
+    if (const auto failed = s.identify(true)) {
+        s.putPortBack();
+        session.cancel();
+        return s.finish(*failed, "failed");
+    }
     printRevision(s);
     const std::filesystem::path path = std::filesystem::absolute(o.file);
-    const auto checked =
-        AcceptDownloadFile({s.app, s.file, s.dialogs, s.texts}, path.string(), 1);
-    if (!checked) return stop();
+    const auto checked = AcceptDownloadFile({s.app, s.file, s.dialogs, s.texts}, path.string(), 1);
+    if (!checked) return stop(s.dialogs.declined() ? kExitDeclined : kExitRefused);
     session.choose(ChosenFile{.folder = path.parent_path().string(),
                               .name = path.filename().string(),
                               .path = path.string(),
                               .revision = checked->revision,
                               .bytes = checked->bytes});
-    std::cout << "new revision: " << Latin1ToUtf8(StripFillers(checked->revision.str())) << " ("
-              << path.filename().string() << ")\n";
-    if (!session.confirmNewerOrEqual() || !session.prepare()) return stop();
-    std::cout << "download time: " << s.view.estimate << std::endl;
-    if (!s.dialogs.question(s.texts.QuestionTable[kQstStart])) return stop();
+    if (!o.json) {
+        std::cout << "new revision: " << Latin1ToUtf8(StripFillers(checked->revision.str())) << " ("
+                  << path.filename().string() << ")\n";
+    }
+    if (!session.confirmNewerOrEqual()) return stop(kExitDeclined);
+    if (!session.prepare()) return stop(kExitRefused);
+    if (!o.json) std::cout << "download time: " << s.view.estimate << std::endl;
+    if (!s.dialogs.question(s.texts.QuestionTable[kQstStart])) return stop(kExitDeclined);
     const bool ok = session.execute();
-    if (ok) std::cout << "Download successfully completed." << std::endl;
+    if (ok && !o.json) std::cout << "Download successfully completed." << std::endl;
     s.close();
-    return ok ? 0 : 1;
+    if (ok) return s.finish(kExitSuccess, "success");
+    // Nothing sent because the file changed since its check: refused, as at the estimate.
+    if (s.view.lastPage == 2) return stop(kExitRefused);
+    const LineLog& line = s.engine.lineLog();
+    return s.finish(line.portLost ? kExitPort : kExitFailed,
+                    s.stoppedBy != 0 ? "cancelled" : OutcomeOf(false, line));
 }
 
 }  // namespace zx917

@@ -1,0 +1,41 @@
+#include "download/json_events.h"
+
+#include <iostream>
+
+#include "text/text_codec.h"
+
+namespace zx917 {
+
+namespace {
+constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+}  // namespace
+
+void JsonEvents::send(const char* event, std::initializer_list<Field> fields) {
+    if (!on_) return;
+    std::string line = "{\"event\": " + JsonString(event);
+    for (const auto& [name, value] : fields) {
+        line += ", " + JsonString(name) + ": ";
+        if (const auto* s = std::get_if<std::string>(&value)) {
+            line += JsonString(*s);
+        } else if (const auto* i = std::get_if<int64_t>(&value)) {
+            line += std::to_string(*i);
+        } else if (const auto* b = std::get_if<bool>(&value)) {
+            line += *b ? "true" : "false";
+        } else {
+            line += "null";
+        }
+    }
+    std::cout << line << "}" << std::endl;
+}
+
+void JsonEvents::progress(int64_t records, int64_t bytes, int64_t total,
+                          const std::string& remaining, bool force) {
+    if (!on_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastProgress_ < kProgressEvery) return;
+    lastProgress_ = now;
+    send("progress",
+         {{"records", records}, {"bytes", bytes}, {"total", total}, {"remaining", remaining}});
+}
+
+}  // namespace zx917

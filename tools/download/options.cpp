@@ -1,0 +1,74 @@
+#include "download/options.h"
+
+#include <iostream>
+
+#include "download/exit_status.h"
+#include "link/line_settings.h"
+
+namespace zx917 {
+
+namespace {
+
+bool number(const std::string& text, int from, int to, int& out) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = std::stoi(text);
+    return out >= from && out <= to;
+}
+
+}  // namespace
+
+std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args,
+                                            PortCommand command, PortOptions& o) {
+    const bool download = command == PortCommand::Download;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--port" || a == "--settings" || a == "--trace" ||
+                                a == "--terminator" || a == "--tries" || a == "--history" ||
+                                (a == "--file" && download);
+        if (takesValue && i + 1 >= args.size()) return a + " needs a value";
+        if (a == "--port") {
+            o.port = args[++i];
+        } else if (a == "--settings") {
+            o.settings = args[++i];
+            if (!ParseLineSettings(o.settings))
+                return "--settings " + o.settings + ": not a settings text such as 9600,n,8,1";
+        } else if (a == "--trace") {
+            o.trace = args[++i];
+        } else if (a == "--history") {
+            o.history = args[++i];
+        } else if (a == "--file" && download) {
+            o.file = args[++i];
+        } else if (a == "--terminator") {
+            const std::string t = args[++i];
+            if (t != "crlf" && t != "cr" && t != "lf")
+                return "--terminator " + t + ": one of crlf, cr, lf";
+            o.terminator = t == "cr" ? "\r" : t == "lf" ? "\n" : "\r\n";
+        } else if (a == "--tries") {
+            if (!number(args[++i], 1, 100, o.tries))
+                return "--tries " + args[i] + ": a number from 1 to 100";
+        } else if (a == "--xon") {
+            o.xon = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--yes" && download) {
+            o.yes = true;
+        } else if (a == "--download-mode" && !download) {
+            o.downloadMode = true;
+        } else {
+            return a + ": no such option";
+        }
+    }
+    if (o.port.empty()) return "--port is missing (a device such as /dev/ttyUSB0, or Com1)";
+    if (download && o.file.empty()) return "--file is missing (the download file)";
+    return std::nullopt;
+}
+
+int UsageError(const std::string& command, const std::string& why) {
+    std::cerr << "zx917-download " << command << ": " << why << " (see zx917-download " << command
+              << " --help)\n";
+    return kExitUsage;
+}
+
+}  // namespace zx917

@@ -1,0 +1,32 @@
+// The options of the commands that talk to the instrument (identify, download), read with a
+// word for each one that is wrong.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+
+namespace zx917 {
+
+enum class PortCommand { Identify, Download };
+
+struct PortOptions {
+    std::string port, settings = kDefaultSettings, terminator = kDefaultTerminator, trace, file;
+    std::string history;  // the service record; $ZX917_HISTORY or the default when empty
+    bool xon = false;
+    bool yes = false;
+    bool json = false;
+    bool downloadMode = false;  // identify: also enter the download mode (the AMPS flag)
+    int tries = 1;  // identifications, as an engineer pressing Next again after a failure
+};
+
+// Nothing when the options are right; else what is wrong, naming the option.
+std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args,
+                                            PortCommand command, PortOptions& options);
+
+// Says what is wrong on stderr and returns the usage exit status.
+int UsageError(const std::string& command, const std::string& why);
+
+}  // namespace zx917
