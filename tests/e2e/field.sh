@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# What laptops and adapters do to a download, end to end with zx917-download against zx917-sim
+# on a pseudo-terminal: a port held by another program, a port the user may not open, Ctrl-C
+# and SIGTERM in the middle of a transfer, and the JSON events. Usage: field.sh SCENARIO BUILD
+# The permission scenario runs the program as nobody, so it needs root (CI runs as root); it
+# says SKIP otherwise.
+set -uo pipefail
+scenario="$1"
+bin="$2/tools"
+work="$(mktemp -d)"
+chmod 755 "$work"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export ZX917_HISTORY="$work/history.sqlite"
+fail() { echo "FAIL (field $scenario): $*" >&2; exit 1; }
+expect_in() { grep -qF -- "$1" "$2" || { cat "$2" >&2; fail "'$1' not in $(basename "$2")"; }; }
+
+start_sim() {
+    "$bin/zx917-sim" --link "$work/com1" --report "$work/report.json" "$@" 2>"$work/sim.err" &
+    pids+=($!)
+    for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
+    [ -e "$work/com1" ] || fail "the simulator did not start"
+    slave="$(readlink -f "$work/com1")"
+}
+row() {
+    python3 - "$ZX917_HISTORY" "$1" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+r = db.execute(f"SELECT {sys.argv[2]} FROM attempts ORDER BY id DESC LIMIT 1").fetchone()
+print("" if r is None or r[0] is None else r[0])
+PY
+}
+
+case "$scenario" in
+held)
+    for how in plain exclusive; do
+        start_sim --revision B.03.07
+        if [ "$how" = plain ]; then
+            sleep 600 <"$slave" &
+        else
+            python3 -c 'import fcntl, os, sys, termios, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+fcntl.ioctl(fd, termios.TIOCEXCL)
+time.sleep(600)' "$slave" &
+        fi
+        holder=$!
+        pids+=($holder)
+        sleep 0.3
+        timeout 30 "$bin/zx917-download" identify --port "$work/com1" >"$work/out" 2>"$work/err"
+        status=$?
+        [ $status = 3 ] || { cat "$work/err" >&2; fail "$how: exit status $status, not 3"; }
+        expect_in "Communication port does not exist," "$work/err"
+        expect_in "(PID $holder)" "$work/err"
+        [ "$how" = exclusive ] && expect_in "exclusively" "$work/err"
+        # Nothing of it reached the instrument: the other program had the port.
+        grep -q '"command"' "$work/report.json" 2>/dev/null && fail "$how: a command went out"
+        kill "$holder"
+        kill "${pids[0]}" 2>/dev/null
+        wait 2>/dev/null
+        pids=()
+        rm -f "$work/com1" "$work/report.json"
+    done
+    ;;
+permission)
+    if [ "$(id -u)" != 0 ]; then
+        echo "SKIP (field permission): runs the program as nobody, which needs root"
+        exit 0
+    fi
+    start_sim
+    chgrp dialout "$slave" && chmod 0660 "$slave" || fail "could not set up the device"
+    ZX917_HISTORY="$work/nobody.sqlite" timeout 30 setpriv --reuid=nobody --regid=nogroup \
+        --clear-groups "$bin/zx917-download" identify --port "$slave" >"$work/out" 2>"$work/err"
+    status=$?
+    [ $status = 3 ] || { cat "$work/err" >&2; fail "exit status $status, not 3"; }
+    expect_in "group dialout" "$work/err"
+    expect_in "sudo usermod -aG dialout nobody" "$work/err"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$bin/zx917-download" doctor \
+        --port "$slave" >"$work/doctor" 2>&1
+    status=$?
+    [ $status = 3 ] || { cat "$work/doctor" >&2; fail "doctor: exit status $status, not 3"; }
+    expect_in "cannot be used" "$work/doctor"
+    ;;
+signals)
+    "$bin/zx917-mkfile" --revision A.02.00 --bytes 60000 "$work/NEW.HEX" >/dev/null
+    for signal in INT TERM; do
+        start_sim --line-rate
+        before="$(stty -F "$slave" -g)"
+        rm -f "$ZX917_HISTORY"
+        "$bin/zx917-download" download --port "$work/com1" --file "$work/NEW.HEX" --yes --json \
+            >"$work/events" 2>"$work/err" &
+        dl=$!
+        for _ in $(seq 300); do
+            grep -q '"records": [2-9][0-9]' "$work/events" 2>/dev/null && break
+            sleep 0.1
+        done
+        grep -q '"records": [2-9][0-9]' "$work/events" || fail "$signal: no records on the line"
+        kill -s "$signal" "$dl"
+        wait "$dl"
+        status=$?
+        want=$([ "$signal" = INT ] && echo 130 || echo 143)
+        [ "$status" = "$want" ] || { cat "$work/err" >&2; fail "$signal: exit status $status, not $want"; }
+        expect_in "Stopped. The instrument holds an incomplete download" "$work/err"
+        [ "$(row outcome)" = cancelled ] || fail "$signal: recorded '$(row outcome)'"
+        [ "$(row records_sent)" -gt 20 ] || fail "$signal: records_sent $(row records_sent)"
+        after="$(stty -F "$slave" -g)"
+        [ "$before" = "$after" ] || fail "$signal: the port's settings were not put back"
+        ls /run/lock /var/lock 2>/dev/null | grep -q "LCK..${slave##*/}" && fail "$signal: lock left"
+        tail -1 "$work/events" | grep -q '"event": "end", "outcome": "cancelled"' ||
+            fail "$signal: no end event"
+        kill "${pids[0]}" 2>/dev/null
+        wait 2>/dev/null
+        pids=()
+        rm -f "$work/com1"
+    done
+    ;;
+json)
+    "$bin/zx917-mkfile" --revision A.02.00 --bytes 20000 "$work/NEW.HEX" >/dev/null
+    start_sim --line-rate --once
+    timeout 120 "$bin/zx917-download" download --port "$work/com1" --file "$work/NEW.HEX" --yes \
+        --json >"$work/events" 2>"$work/err" || fail "download exited $?"
+    python3 - "$work/events" <<'PY' || fail "the events"
+import json, sys
+events = [json.loads(line) for line in open(sys.argv[1])]
+kinds = [e["event"] for e in events]
+assert kinds[0] == "start" and kinds[1] == "identified", kinds[:3]
+progress = [e for e in events if e["event"] == "progress"]
+assert len(progress) >= 3, len(progress)
+assert all(b["bytes"] >= a["bytes"] and b["records"] >= a["records"]
+           for a, b in zip(progress, progress[1:])), "progress goes back"
+assert progress[-1]["bytes"] > progress[0]["bytes"]
+end = events[-1]
+assert end["event"] == "end" and end["outcome"] == "success" and end["exit_status"] == 0, end
+PY
+    ;;
+*)
+    fail "unknown scenario"
+    ;;
+esac
+echo "PASS (field $scenario)"
