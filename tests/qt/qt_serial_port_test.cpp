@@ -15,6 +15,7 @@
 
 #include "link/command_script.h"
 #include "link/qt/qt_platform.h"
+#include "link/qt/termios_settings.h"
 #include "session/world.h"
 #include "support/pty.h"
 
@@ -181,6 +182,85 @@ TEST(QtSerialPort_LowLatency, AskedOnOpenAndPutBackOnClose) {
     real.onNote = [&notes](const std::string& n) { notes.push_back(n); };
     ASSERT_TRUE(real.setPortOpen(true)) << real.errorText();
     EXPECT_EQ(notes, std::vector<std::string>{"no low latency: the device has no serial flags"});
+}
+
+// The settings read back after they are applied: a driver that keeps another parity or speed
+// fails the change (nothing goes out at settings the instrument does not expect); a
+// pseudo-terminal, which holds no parity, is noted and goes on.
+TEST(QtSerialPort_Settings, ReadBackAfterEveryChange) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        bool pseudoTerminal;
+        std::function<void(termios&)> driver;  // what the driver does to the settings asked
+        std::string error, note;               // parts of each; empty: none
+    };
+    const auto keepsNoParity = [](termios& t) {
+        t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+    };
+    const auto keepsSpeed = [](termios& t) {
+        ::cfsetospeed(&t, B9600);
+        ::cfsetispeed(&t, B9600);
+    };
+    const Case cases[] = {
+        {"taken", "9600,n,8,1", false, nullptr, "", ""},
+        {"even parity ignored", "38400,E,8,1", false, keepsNoParity, "kept parity none", ""},
+        {"the speed kept", "38400,E,8,1", false, keepsSpeed, "kept another speed", ""},
+        {"a pseudo-terminal", "38400,E,8,1", true, keepsNoParity, "",
+         "a pseudo-terminal: 38400,e,8,1 asked, the line holds parity none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Pty pty;
+        QtSerialPort port;
+        port.setDevice(pty.path());
+        std::vector<std::string> notes;
+        port.onNote = [&notes](const std::string& n) { notes.push_back(n); };
+        ASSERT_TRUE(port.setPortOpen(true)) << port.errorText();
+        notes.clear();
+        port.termiosIo.pseudoTerminal = [&c](int) { return c.pseudoTerminal; };
+        port.termiosIo.set = [&c](int fd, const termios* asked) {
+            termios kept = *asked;
+            if (c.driver) c.driver(kept);
+            ::tcsetattr(fd, TCSANOW, &kept);
+            return 0;
+        };
+        const bool ok = port.setSettings(c.settings);
+        EXPECT_EQ(ok, c.error.empty());
+        if (!c.error.empty()) {
+            EXPECT_NE(port.errorText().find(c.error), std::string::npos) << port.errorText();
+            EXPECT_NE(port.settings(), c.settings);  // the port keeps what it had
+        }
+        const std::string said = notes.empty() ? "" : notes.back();
+        if (!c.note.empty()) {
+            EXPECT_EQ(said, c.note);
+        } else if (c.error.empty()) {
+            EXPECT_TRUE(notes.empty());
+        }
+    }
+}
+
+// The switch to the download speed on an adapter that ignores even parity ends the run: no
+// command goes out at settings the instrument does not expect.
+TEST(QtSerialPort_Settings, IgnoredParityEndsTheRunAtTheSpeedSwitch) {
+    test::Pty pty;
+    QtWorld w;
+    w.port.setDevice(pty.path());
+    w.port.termiosIo.pseudoTerminal = [](int) { return false; };
+    w.port.termiosIo.set = [](int fd, const termios* asked) {
+        termios kept = *asked;
+        kept.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+        return ::tcsetattr(fd, TCSANOW, &kept);
+    };
+    std::vector<std::string> events;
+    w.engine.setTrace([&events](const std::string& e) { events.push_back(e); });
+    ASSERT_TRUE(w.port.setPortOpen(true));
+    w.engine.RunStage(kStageEnterDownload, 0);
+    EXPECT_FALSE(w.app.StepResult);
+    EXPECT_TRUE(w.engine.lineLog().portLost);
+    ASSERT_FALSE(events.empty());
+    EXPECT_NE(events.back().find("kept parity none"), std::string::npos) << events.back();
+    EXPECT_EQ(pty.readAll(), "MAINTENANCE:DOWNLOAD\n");  // and nothing after it
 }
 
 }  // namespace

@@ -92,9 +92,11 @@ bool QtSerialPort::apply(const std::string& settings, int16_t handshaking) {
         return false;
     }
     if (!port_.isOpen()) return SpeedConstant(parsed->baud) != 0;
-    const std::string why = ApplyLineSettings(port_.handle(), *parsed, handshaking);
-    if (!why.empty()) {
-        error_ = why;
+    const Applied applied = ApplyLineSettings(port_.handle(), *parsed, handshaking, termiosIo);
+    if (!applied.note.empty()) note(applied.note);
+    if (!applied.error.empty()) {
+        error_ = applied.error;
+        note(applied.error);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include "link/port_diagnosis.h"
 #include "link/qt/port_list.h"
+#include "link/qt/termios_settings.h"
 #include "link/serial_port.h"
 
 namespace zx917 {
@@ -68,6 +69,9 @@ public:
     static bool WriteSerialFlags(int fd, int flags);
     SerialFlagsReader readSerialFlags = ReadSerialFlags;
     SerialFlagsWriter writeSerialFlags = WriteSerialFlags;
+
+    // The terminal calls the line settings go through; a test stands in a driver that drops one.
+    TermiosIo termiosIo;
 
     // What the adapter did that a support trace should show (low latency asked, refused).
     std::function<void(const std::string&)> onNote;

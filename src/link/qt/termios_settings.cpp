@@ -56,11 +56,34 @@ speed_t SpeedConstant(int baud) {
     }
 }
 
-std::string ApplyLineSettings(int fd, const LineSettings& s, int16_t handshaking) {
+namespace {
+
+const char* parityName(tcflag_t c) {
+    if ((c & PARENB) == 0) return "none";
+    if ((c & CMSPAR) != 0) return (c & PARODD) != 0 ? "mark" : "space";
+    return (c & PARODD) != 0 ? "odd" : "even";
+}
+
+int sizeBits(tcflag_t c) {
+    switch (c & CSIZE) {
+        case CS5:
+            return 5;
+        case CS6:
+            return 6;
+        case CS7:
+            return 7;
+        default:
+            return 8;
+    }
+}
+
+}  // namespace
+
+Applied ApplyLineSettings(int fd, const LineSettings& s, int16_t handshaking, const TermiosIo& io) {
     const speed_t speed = SpeedConstant(s.baud);
-    if (speed == 0) return "baud rate " + std::to_string(s.baud) + " is not supported";
+    if (speed == 0) return {"baud rate " + std::to_string(s.baud) + " is not supported", {}};
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) return std::strerror(errno);
+    if (io.get(fd, &tio) != 0) return {std::strerror(errno), {}};
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -99,13 +122,28 @@ std::string ApplyLineSettings(int fd, const LineSettings& s, int16_t handshaking
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
     if (handshaking == 1 || handshaking == 3) tio.c_iflag |= IXON | IXOFF;
     if (handshaking == 2 || handshaking == 3) tio.c_cflag |= CRTSCTS;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        // glibc reports EINVAL when the kernel dropped the parity or size bits; a pseudo-
-        // terminal always does (it has no line to carry them), a real port means it.
-        if (errno == EINVAL && IsPseudoTerminal(fd)) return {};
-        return std::strerror(errno);
+    const bool pty = io.pseudoTerminal && io.pseudoTerminal(fd);
+    // glibc reports EINVAL when the kernel dropped the parity or size bits; a pseudo-terminal
+    // always does (it has no line to carry them), a real port means it.
+    if (io.set(fd, &tio) != 0 && !(errno == EINVAL && pty)) return {std::strerror(errno), {}};
+
+    termios now{};
+    if (io.get(fd, &now) != 0) return {std::strerror(errno), {}};
+    const tcflag_t line = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
+    std::string kept;
+    if (::cfgetospeed(&now) != speed) kept = "another speed";
+    if (sizeBits(now.c_cflag) != sizeBits(tio.c_cflag)) {
+        kept += std::string(kept.empty() ? "" : ", ") + std::to_string(sizeBits(now.c_cflag)) +
+                " data bits";
     }
-    return {};
+    if ((now.c_cflag & (PARENB | PARODD | CMSPAR)) != (tio.c_cflag & (PARENB | PARODD | CMSPAR))) {
+        kept += std::string(kept.empty() ? "" : ", ") + "parity " + parityName(now.c_cflag);
+    }
+    if ((now.c_cflag & line) == (tio.c_cflag & line) && ::cfgetospeed(&now) == speed) return {};
+    if (kept.empty()) kept = "other stop bits";
+    const std::string asked = s.str();
+    if (pty) return {{}, "a pseudo-terminal: " + asked + " asked, the line holds " + kept};
+    return {"the driver did not take " + asked + ": it kept " + kept, {}};
 }
 
 bool IsPseudoTerminal(int fd) {
