@@ -247,13 +247,14 @@ TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
         Story story;
         const char* instrument;  // the instrument's revision
         std::string outcome;
+        int exitStatus;  // the command line's
     };
     const Case cases[] = {
-        {"a silent instrument", Story::Silent, "A.01.02", "failed"},
-        {"a file cut short refused", Story::RefusedFile, "A.01.02", "cancelled"},
-        {"the newer-or-equal question declined", Story::DeclinedNewer, "A.02.00", "cancelled"},
-        {"the start declined", Story::DeclinedStart, "A.01.02", "cancelled"},
-        {"a download confirmed", Story::Success, "A.01.02", "success"},
+        {"a silent instrument", Story::Silent, "A.01.02", "failed", 4},
+        {"a file cut short refused", Story::RefusedFile, "A.01.02", "cancelled", 5},
+        {"the newer-or-equal question declined", Story::DeclinedNewer, "A.02.00", "cancelled", 6},
+        {"the start declined", Story::DeclinedStart, "A.01.02", "cancelled", 6},
+        {"a download confirmed", Story::Success, "A.01.02", "success", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,7 +335,7 @@ TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
             if (c.story != Story::DeclinedNewer && c.story != Story::DeclinedStart) args << "--yes";
             run.start(QString::fromStdString(test::kBuildDir + "/tools/zx917-download-fasttick"), args);
             ASSERT_TRUE(run.waitForFinished(60000));
-            EXPECT_EQ(run.exitCode(), c.story == Story::Success ? 0 : 1);
+            EXPECT_EQ(run.exitCode(), c.exitStatus);
             cli = rowsOf(record);
             // A file refused is never announced, opened or sent.
             if (cut) {
