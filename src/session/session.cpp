@@ -8,6 +8,7 @@ Session::Session(const SessionParts& p)
     : world_(p.world),
       dialogs_(p.dialogs),
       recorder_(p.recorder),
+      inhibitor_(p.inhibitor),
       ops_(FirmwareParts{.app = p.world.app,
                          .texts = p.world.texts,
                          .dialogs = p.dialogs,
@@ -19,6 +20,7 @@ Session::Session(const SessionParts& p)
     ops_.identificationFailed = [this] { end(interrupted_ ? kOutcomeCancelled : kOutcomeFailed); };
     ops_.transferEnded = [this](bool confirmed) {
         transferring_ = false;
+        if (inhibitor_) inhibitor_->release();
         end(interrupted_ ? kOutcomeCancelled : OutcomeOf(confirmed, world_.engine.lineLog()));
     };
 }
@@ -61,8 +63,13 @@ bool Session::execute() {
     if (!chosen_) return false;
     if (recorder_) recorder_->update();  // what a transfer cut short leaves behind
     transferring_ = true;
+    if (inhibitor_) {
+        inhibitor_->hold("writing firmware " + StripFillers(chosen_->revision.str()) +
+                         " into the ZX917 on " + world_.platform.port.device());
+    }
     const bool confirmed = ops_.StartDownload(*chosen_);
     transferring_ = false;
+    if (inhibitor_) inhibitor_->release();  // also when nothing was sent
     return confirmed;
 }
 

@@ -11,6 +11,7 @@
 #include "firmware/download_view.h"
 #include "firmware/operations.h"
 #include "history/download_recorder.h"
+#include "link/sleep_inhibitor.h"
 #include "session/world.h"
 
 namespace zx917 {
@@ -20,6 +21,7 @@ struct SessionParts {
     Dialogs& dialogs;
     DownloadView& view;
     DownloadRecorder* recorder = nullptr;  // the service record; none when null
+    SleepInhibitor* inhibitor = nullptr;    // keeps the machine awake while it writes
 };
 
 class Session {
@@ -70,6 +72,7 @@ private:
     World& world_;
     Dialogs& dialogs_;
     DownloadRecorder* recorder_;
+    SleepInhibitor* inhibitor_;
     FirmwareOperations ops_;
     std::optional<ChosenFile> chosen_;
     bool transferring_ = false;

@@ -137,6 +137,50 @@ end = events[-1]
 assert end["event"] == "end" and end["outcome"] == "success" and end["exit_status"] == 0, end
 PY
     ;;
+inhibit)
+    # A private bus with a stand-in logind: the inhibitor is taken at Execute and its file
+    # descriptor closed at the end, for a success and for a failure; without a bus the download
+    # goes on and the trace says so.
+    "$bin/zx917-mkfile" --revision A.02.00 --bytes 8000 "$work/NEW.HEX" >/dev/null
+    dbus-daemon --session --nofork --print-address=3 3>"$work/bus" &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.05; done
+    bus="$(head -1 "$work/bus")"
+    [ -n "$bus" ] || fail "no private bus"
+    "$2/tests/fake-logind" "$bus" >"$work/logind" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do grep -q ready "$work/logind" && break; sleep 0.05; done
+    grep -q ready "$work/logind" || { cat "$work/logind" >&2; fail "the stand-in logind"; }
+    for run in success failure; do
+        : >"$work/logind"
+        fault=()
+        [ "$run" = failure ] && fault=(--fault abort:DL:5)
+        start_sim --once "${fault[@]}"
+        DBUS_SYSTEM_BUS_ADDRESS="$bus" timeout 60 "$bin/zx917-download" download \
+            --port "$work/com1" --file "$work/NEW.HEX" --yes --json --trace "$work/trace" \
+            >"$work/events" 2>"$work/err"
+        status=$?
+        want=$([ "$run" = success ] && echo 0 || echo 1)
+        [ "$status" = "$want" ] || { cat "$work/err" >&2; fail "$run: exit status $status"; }
+        for _ in $(seq 50); do grep -q released "$work/logind" && break; sleep 0.05; done
+        [ "$(grep -c '^inhibit sleep:idle:handle-lid-switch|ZX917 Download Program|writing firmware A.02.00 into the ZX917 on .*|block$' "$work/logind")" = 1 ] ||
+            { cat "$work/logind" >&2; fail "$run: not inhibited once"; }
+        grep -q '^released$' "$work/logind" || fail "$run: the inhibitor was not released"
+        expect_in "sleep, idle and the lid switch inhibited" "$work/trace"
+        expect_in "sleep inhibitor released" "$work/trace"
+        # Taken at Execute: after the identification.
+        [ "$(grep -c '"event": "identified"' "$work/events")" = 1 ] || fail "$run: not identified"
+        kill "${pids[2]}" 2>/dev/null
+        wait "${pids[2]}" 2>/dev/null
+        pids=("${pids[0]}" "${pids[1]}")
+        rm -f "$work/com1"
+    done
+    start_sim --once
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" timeout 60 "$bin/zx917-download" download \
+        --port "$work/com1" --file "$work/NEW.HEX" --yes --trace "$work/trace" \
+        >"$work/out" 2>"$work/err" || fail "without a bus: exit status $?"
+    expect_in "no sleep inhibitor" "$work/trace"
+    ;;
 *)
     fail "unknown scenario"
     ;;

@@ -19,6 +19,7 @@
 #include "history/download_recorder.h"
 #include "link/line_settings.h"
 #include "link/port_diagnosis.h"
+#include "link/qt/logind_inhibitor.h"
 #include "link/qt/port_list.h"
 #include "link/qt/qt_platform.h"
 #include "link/qt/stop_signals.h"
@@ -71,8 +72,12 @@ public:
                     std::cerr << "zx917-download: warning: " << why << std::endl;
                 }});
         }
-        session = std::make_unique<Session>(SessionParts{
-            .world = *this, .dialogs = dialogs, .view = view, .recorder = recorder.get()});
+        if (trace) inhibitor.onNote = [this](const std::string& n) { trace->event(n); };
+        session = std::make_unique<Session>(SessionParts{.world = *this,
+                                                         .dialogs = dialogs,
+                                                         .view = view,
+                                                         .recorder = recorder.get(),
+                                                         .inhibitor = &inhibitor});
         // "Com1" and "Com2" mean what they mean in the wizard, looked up once, here.
         port.setDevice(PortArgumentDevice(o.port));
         view.silent = o.json;
@@ -178,6 +183,7 @@ public:
     }
 
     const PortOptions opt_;
+    LogindInhibitor inhibitor;
     JsonEvents json;
     TerminalDialogs dialogs;
     CliView view;

@@ -53,6 +53,8 @@ struct WizardParts {
     std::function<ChooserResult()> showFileChooser;
     // The service record of each attempt; none when null.
     DownloadRecorder* recorder = nullptr;
+    // Keeps the machine awake from Execute to the end of the run; none when null.
+    SleepInhibitor* inhibitor = nullptr;
 };
 
 class FrmMain : public QWidget, public DownloadView {

@@ -25,7 +25,8 @@ FrmMain::FrmMain(const WizardParts& parts)
       session_(SessionParts{.world = parts.world,
                             .dialogs = parts.dialogs,
                             .view = *this,
-                            .recorder = parts.recorder}) {
+                            .recorder = parts.recorder,
+                            .inhibitor = parts.inhibitor}) {
     setObjectName("FrmMain");
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setFixedSize(px(kClientWidth), px(kClientHeight));

@@ -23,6 +23,7 @@ Program::Program(const ProgramOptions& o)
     if (!o.traceFile.empty()) {
         trace = std::make_unique<TraceWriter>(o.traceFile);
         AttachTrace(*trace, port, engine);
+        inhibitor.onNote = [this](const std::string& n) { trace->event(n); };
     }
     // The wizard's texts are fixed: a record that cannot be written is said in the trace only.
     recorder = std::make_unique<DownloadRecorder>(RecorderParts{
@@ -37,6 +38,10 @@ Program::Program(const ProgramOptions& o)
                 if (trace) trace->event(why);
             }});
     endProcess = [this] {
+        // Closed after page 1 without a download to its end: the instrument waits in its
+        // download mode, and the support trace says what brings it back.
+        if (trace && window && window->operations().inDownloadMode)
+            trace->event(window->session().instrumentState());
         if (trace) trace->flush();
         std::fflush(nullptr);
         ::_exit(exitStatus);  // the waits for the instrument are not unwound: nothing may run after
@@ -55,7 +60,8 @@ Program::Program(const ProgramOptions& o)
                           },
                       .endProcess = [this] { endProcess(); },
                       .showFileChooser = {},
-                      .recorder = recorder.get()};
+                      .recorder = recorder.get(),
+                      .inhibitor = &inhibitor};
     window = std::make_unique<FrmMain>(parts);
     dialogs.setOwner(window.get());
     stopSignals = std::make_unique<StopSignals>([this](int signal) {

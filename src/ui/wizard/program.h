@@ -9,6 +9,7 @@
 
 #include "history/download_recorder.h"
 #include "link/qt/port_list.h"
+#include "link/qt/logind_inhibitor.h"
 #include "link/qt/qt_platform.h"
 #include "link/qt/stop_signals.h"
 #include "link/qt/trace_writer.h"
@@ -49,6 +50,7 @@ public:
     QtDialogs dialogs;
     std::unique_ptr<TraceWriter> trace;
     std::unique_ptr<DownloadRecorder> recorder;
+    LogindInhibitor inhibitor;
     std::unique_ptr<FrmMain> window;
     // SIGTERM (a logout), SIGINT and SIGHUP end the program through the unload step, without
     // the question a close in the middle of a transfer asks: recorded as cancelled.
