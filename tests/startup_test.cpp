@@ -42,6 +42,18 @@ TEST(Startup_HexFolder, BesideTheProgramElseTheUsersOwn) {
          [](const gen::TempDir& d) { d.write("data", std::string("not a folder")); }, "gone",
          "data/zx917", "gone/HEX", false},
         {"nowhere and no user folder", folder("x"), "gone", "", "gone/HEX", false},
+        {"the installed program's folder, writable or not (sudo): the user's",
+         [](const gen::TempDir& d) {
+             fs::create_directories(d.path() + "/prog");
+             d.write("prog/ZX917A.installed", std::string("system"));
+         },
+         "prog", "data", "data/HEX", true},
+        {"the installed program's folder with an old HEX in it: the user's",
+         [](const gen::TempDir& d) {
+             fs::create_directories(d.path() + "/prog/HEX");
+             d.write("prog/ZX917A.installed", std::string("system"));
+         },
+         "prog", "data", "data/HEX", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,9 +38,42 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/com.quorvex.zx917a.met
 for f in /usr/share/icons/hicolor/scalable/apps/com.quorvex.zx917a.svg \
     /usr/share/icons/hicolor/256x256/apps/com.quorvex.zx917a.png \
     /usr/share/man/man1/zx917a.1.gz /usr/share/doc/zx917/copyright \
-    /usr/lib/zx917/ZX917A.HLP /usr/lib/zx917/Filemove.avi; do
+    /usr/lib/zx917/ZX917A.HLP /usr/lib/zx917/Filemove.avi /usr/lib/zx917/ZX917A.installed \
+    /usr/lib/udev/rules.d/60-zx917-serial.rules; do
     [ -s "$root$f" ] || { echo "missing: $f" >&2; exit 1; }
 done
+dpkg-deb -f "$deb" Recommends | grep -q qt6-wayland || { echo "no Recommends: qt6-wayland" >&2; exit 1; }
+for section in "EXIT STATUS" "FILES" "ENVIRONMENT" "PORT ACCESS"; do
+    for page in zx917a zx917-download; do
+        zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.SH \"\?$section" ||
+            { echo "$page(1) has no $section section" >&2; exit 1; }
+    done
+done
+
+echo "== the udev rule"
+rule="$root/usr/lib/udev/rules.d/60-zx917-serial.rules"
+python3 - "$rule" <<'PY'
+import re, sys
+# Each rule: comma-separated KEY=="match" or KEY+=/=/"assignment"; no MODE="0666".
+item = re.compile(r'\s*(SUBSYSTEM|ATTRS\{\w+\}|TAG|ENV\{\w+\})(==|\+=|=)"[^"]*"\s*')
+rules = 0
+for n, line in enumerate(open(sys.argv[1]), 1):
+    line = line.strip()
+    if not line or line.startswith("#"):
+        continue
+    for part in line.split(","):
+        if not item.fullmatch(part):
+            sys.exit(f"line {n}: cannot read {part!r}")
+    for must in ('TAG+="uaccess"', 'ENV{ID_MM_DEVICE_IGNORE}="1"'):
+        if must not in line:
+            sys.exit(f"line {n}: no {must}")
+    rules += 1
+if "MODE" in open(sys.argv[1]).read():
+    sys.exit("a MODE in the rule")
+print(f"{rules} rules read")
+PY
+if udevadm verify --help >/dev/null 2>&1; then udevadm verify "$rule"; fi
+
 version="$(dpkg-deb -f "$deb" Version)"
 "$root"/usr/bin/zx917-download --version | grep -qx "zx917-download ${version%-*}"
 "$root"/usr/bin/zx917a --version | grep -qx "zx917a ${version%-*}"
@@ -79,3 +112,25 @@ fi
 [ ! -e "$root/usr/lib/zx917/HEX" ] || { echo "HEX made in the program folder" >&2; exit 1; }
 kill -0 "$pid" || { echo "the wizard did not keep running" >&2; exit 1; }
 echo "download folder: \$XDG_DATA_HOME/ZX917A/HEX; the wizard is running"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null || true
+pid=""
+
+if [ "$(id -u)" = 0 ]; then
+    echo "== the wizard run as root (sudo zx917a): still never into its own folder"
+    chmod -R u+w "$root/usr/lib/zx917"
+    rootdata="$scratch/rootdata"
+    mkdir -p "$scratch/rootrun" && chmod 700 "$scratch/rootrun"
+    env -i PATH=/usr/bin:/bin HOME="$scratch" XDG_DATA_HOME="$rootdata" \
+        XDG_RUNTIME_DIR="$scratch/rootrun" QT_QPA_PLATFORM=offscreen ZX917_COM1=/nonexistent \
+        "$root/usr/bin/zx917a" >"$scratch/wizard-root.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 300); do
+        [ -d "$rootdata/ZX917A/HEX" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -d "$rootdata/ZX917A/HEX" ] || { cat "$scratch/wizard-root.log" >&2; echo "root: no HEX" >&2; exit 1; }
+    [ ! -e "$root/usr/lib/zx917/HEX" ] || { echo "root: HEX made in the program folder" >&2; exit 1; }
+    echo "as root: \$XDG_DATA_HOME/ZX917A/HEX"
+fi
