@@ -175,7 +175,10 @@ std::string PortDiagnosis::text() const {
         out += f.what + "\n";
         if (!f.fix.empty()) out += "  " + f.fix + "\n";
     }
-    if (adapter) out += "Adapter: " + adapter->describe() + "\n";
+    if (adapter) {
+        out += "Adapter: " + adapter->describe() +
+               (adapter->byId.empty() ? "" : ", " + adapter->byId) + "\n";
+    }
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }

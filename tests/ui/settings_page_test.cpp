@@ -39,10 +39,11 @@ TEST(Settings_Page, ShowsTheProbe) {
         std::string detail;
     };
     const Case cases[] = {
-        {"both, previous 2", {}, 2, {"Com1", "Com2"}, 1, "/dev/ttyUSB1 - test adapter", ""},
+        {"both, previous 2", {}, 2, {"Com1", "Com2"}, 1,
+         "/dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)", ""},
         {"only port 2", {1}, 1, {"Com2"}, 0,
-         "/dev/ttyUSB1 - test adapter\nCom1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom "
-         "(PID 4242)",
+         "/dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)\n"
+         "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)",
          ""},
         {"none", {1, 2}, 1, {}, -1, "",
          "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)\n"
@@ -51,7 +52,13 @@ TEST(Settings_Page, ShowsTheProbe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WizardRig r;
-        r.diagnose = [](const std::string& d) { return d + " is open in minicom (PID 4242)"; };
+        // What the diagnosis says: of a port that is absent, who holds it; of one listed, its
+        // adapter.
+        r.diagnose = [&c](const std::string& d) {
+            const int16_t n = static_cast<int16_t>(d.back() - '0' + 1);
+            return c.absent.count(n) > 0 ? d + " is open in minicom (PID 4242)"
+                                          : "Adapter: FTDI FT232R USB UART (0403:6001)";
+        };
         r.world.port.setCommPort(c.previous);
         r.world.port.absent = c.absent;
         auto& s = *r.w().settings;

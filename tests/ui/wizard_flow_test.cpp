@@ -66,8 +66,12 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              r.click(r.w().CmdNext[0]);
              r.w().settings->cboPort->setCurrentIndex(1);  // Com2
              r.world.port.absent = {2};
+             r.diagnose = [](const std::string& d) { return d + " is open in minicom (PID 7)"; };
              r.click(r.w().CmdNext[1]);
              EXPECT_EQ(r.world.port.commPort(), 1);  // the number is back
+             // Below the program's own message: who holds the port.
+             EXPECT_EQ(r.dialogs.details,
+                       std::vector<std::string>{"/dev/ttyUSB1 is open in minicom (PID 7)"});
          },
          1,
          {{"critical", kPortMissing}},
@@ -79,6 +83,11 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
          [](WizardRig& r) {
              EXPECT_FALSE(r.toPage2());
              EXPECT_GE(r.world.clock.now(), 84000);
+             // The port was there: the detail blames the instrument's side, not the port.
+             ASSERT_EQ(r.dialogs.details.size(), 1u);
+             EXPECT_NE(r.dialogs.details[0].find("is there and opened, but the instrument did "
+                                                 "not answer"),
+                       std::string::npos);
          },
          0,
          {{"critical", kPortMissing}},

@@ -121,8 +121,6 @@ public:
         if (trace) {
             trace->event("port " + port.device() + " open at " + port.settings() +
                          (applied ? "" : " (settings refused: " + port.errorText() + ")"));
-            if (const auto a = AdapterOf(RealMachine{}.realPath(port.device()), RealMachine{}))
-                trace->event("adapter: " + a->describe() + (a->byId.empty() ? "" : ", " + a->byId));
         }
         return true;
     }

@@ -132,6 +132,10 @@ bool QtSerialPort::setPortOpen(bool open) {
     std::optional<PortDiagnosis> looked;
     if (takeNamed() && diagnose) {
         looked = diagnose(path);
+        if (looked->adapter) {
+            note(path + ": " + looked->adapter->describe() +
+                 (looked->adapter->byId.empty() ? "" : ", " + looked->adapter->byId));
+        }
         const Finding* f = looked->blocker();
         if (f != nullptr && (f->kind == Finding::Held || f->kind == Finding::HeldExclusive)) {
             error_ = f->what;

@@ -119,6 +119,11 @@ bool SettingsPage::ProtSettings() {
     for (const int16_t n : probe.present) {
         cboPort->addItem("Com" + QString::number(n), n);
         std::string where = p_.describePort ? p_.describePort(n) : std::string();
+        // The adapter (its stable name too) and what may still stand in its way.
+        const std::string device = p_.comDevice ? p_.comDevice(n) : std::string();
+        if (const std::string more = p_.diagnose && !device.empty() ? p_.diagnose(device) : "";
+            !more.empty())
+            where += "\n" + more;
         if (!others.empty()) where += "\n" + others;
         cboPort->setItemData(cboPort->count() - 1, FromFileName(where), Qt::ToolTipRole);
     }
