@@ -107,7 +107,8 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
     };
     const Case cases[] = {
         {"a port that is fine", "/dev/ttyUSB0", [](FakeMachine&) {}, {}, false,
-         {"Adapter: FTDI FT232R USB UART (0403:6001, serial A1B2C3, ftdi_sio)"}},
+         {"Adapter: FTDI FT232R USB UART (0403:6001, serial A1B2C3, ftdi_sio, latency timer 16 ms, "
+          "USB autosuspend on), /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"}},
         {"no such device", "/dev/ttyUSB3", [](FakeMachine&) {}, {Finding::Missing}, true,
          {"/dev/ttyUSB3 does not exist", "zx917-download doctor"}},
         {"an adapter's stable name, unplugged",

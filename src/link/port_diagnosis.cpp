@@ -155,6 +155,8 @@ std::string Adapter::describe() const {
     std::string details = vendorId + ":" + productId;
     if (!serial.empty()) details += ", serial " + serial;
     if (!driver.empty()) details += ", " + driver;
+    if (latencyTimerMs) details += ", latency timer " + std::to_string(*latencyTimerMs) + " ms";
+    if (autosuspend == "auto") details += ", USB autosuspend on";
     return name + " (" + details + ")";
 }
 
