@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "history/download_recorder.h"
@@ -113,13 +114,22 @@ TEST(History_Record, RowsComeBackAsWritten) {
     EXPECT_NE(HistoryTable(*all).find(awkward().fileName), std::string::npos);
 }
 
-// A record that cannot be opened or written is said once, and nothing is written.
-TEST(History_Record, ProblemsSaidOnceAndNothingWritten) {
+// A record that cannot be opened or written is said once an attempt, nothing is written, and
+// the next attempt tries again. A file that is not ours, or of a newer schema, is never written.
+TEST(History_Record, ProblemsSaidOncePerAttemptAndNothingWritten) {
     struct Case {
         const char* name;
         std::function<std::string(const gen::TempDir&)> make;  // the path of the record
         const char* said;
     };
+    auto sqlite = [](const std::string& path, const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return path;
+    };
+    const std::string ours = "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) + ";";
     const Case cases[] = {
         {"a folder that cannot be made",
          [](const gen::TempDir& d) {
@@ -131,18 +141,23 @@ TEST(History_Record, ProblemsSaidOnceAndNothingWritten) {
          [](const gen::TempDir& d) { return d.write("h.sqlite", std::string(4096, '\x5a')); },
          "cannot be read"},
         {"a newer version's file",
-         [](const gen::TempDir& d) {
-             const std::string p = d.path() + "/h.sqlite";
-             sqlite3* db = nullptr;
-             sqlite3_open(p.c_str(), &db);
-             sqlite3_exec(db,
-                          "CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT);"
-                          "PRAGMA user_version = 99;",
-                          nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-             return p;
+         [&](const gen::TempDir& d) {
+             return sqlite(d.path() + "/h.sqlite",
+                           "CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT);" +
+                               ours + " PRAGMA user_version = 3;");
          },
          "newer version"},
+        {"another program's file",
+         [&](const gen::TempDir& d) {
+             return sqlite(d.path() + "/h.sqlite",
+                           "CREATE TABLE notes (t TEXT); PRAGMA application_id = 1234;");
+         },
+         "belongs to another program"},
+        {"a file with tables that are not ours",
+         [&](const gen::TempDir& d) {
+             return sqlite(d.path() + "/h.sqlite", "CREATE TABLE contacts (name TEXT);");
+         },
+         "is not a service record of this program"},
         {"no place at all", [](const gen::TempDir&) { return std::string(); }, "no place"},
     };
     for (const Case& c : cases) {
@@ -156,15 +171,53 @@ TEST(History_Record, ProblemsSaidOnceAndNothingWritten) {
         EXPECT_EQ(a.id, 0);
         a.outcome = kOutcomeSuccess;
         record.update(a);
-        record.start(a);
-        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(record.retry(a), 0);
+        ASSERT_EQ(warnings.size(), 1u);  // once in the first attempt
         EXPECT_NE(warnings[0].find(c.said), std::string::npos) << warnings[0];
+        record.start(a);
+        EXPECT_EQ(warnings.size(), 2u);  // the next attempt tries again, and says so again
+        if (!path.empty() && std::filesystem::is_regular_file(path)) {
+            // Nothing of ours went into a file that is not ours.
+            sqlite3* db = nullptr;
+            sqlite3_open(path.c_str(), &db);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'attempts%'",
+                               -1, &st, nullptr);
+            const int ours = st != nullptr && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            EXPECT_LE(ours, std::string(c.name) == "a newer version's file" ? 1 : 0);
+        }
     }
-    // Reading: a garbage file is an error to say; a newer file is read; none is no rows.
+    // Reading: a garbage file is an error to say, another program's too; a newer file is read;
+    // none is no rows.
     gen::TempDir d;
     std::string error;
     EXPECT_FALSE(ServiceRecord::Read(d.write("g", std::string(4096, 'Z')), {}, error));
     EXPECT_NE(error.find("not a service record"), std::string::npos) << error;
+    EXPECT_FALSE(ServiceRecord::Read(
+        sqlite(d.path() + "/f.sqlite", "CREATE TABLE notes (t TEXT); PRAGMA application_id = 7;"),
+        {}, error));
+    EXPECT_NE(error.find("belongs to another program"), std::string::npos) << error;
+    const auto newer = ServiceRecord::Read(
+        sqlite(d.path() + "/n.sqlite",
+               "CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT,"
+               " duration_ms INTEGER, front_end TEXT, program_version TEXT, user TEXT, host TEXT,"
+               " port TEXT, line_settings TEXT, identity TEXT, revision_before TEXT,"
+               " revision_announced TEXT, revision_confirmed TEXT, file_name TEXT, file_path TEXT,"
+               " file_size INTEGER, file_sha256 TEXT, outcome TEXT, records_sent INTEGER,"
+               " resends INTEGER, restarts INTEGER, trace_file TEXT, usb_vendor TEXT,"
+               " usb_product TEXT, usb_serial TEXT, driver TEXT, by_id TEXT, rtt_median_ms INTEGER,"
+               " rtt_worst_ms INTEGER, resends_by_area TEXT, restarts_by_area TEXT,"
+               " parity_at_end TEXT, reason TEXT, pid INTEGER, boot_id TEXT, prev_hash TEXT,"
+               " row_hash TEXT, a_later_column TEXT);"
+               "INSERT INTO attempts (started, outcome, identity) VALUES ('2027-01-01', 'success',"
+               " 'Quorvex,ZX917');" +
+                   ours + " PRAGMA user_version = 3;"),
+        {}, error);
+    ASSERT_TRUE(newer) << error;
+    ASSERT_EQ(newer->size(), 1u);
+    EXPECT_EQ(newer->front().identity, "Quorvex,ZX917");
     const auto none = ServiceRecord::Read(d.path() + "/none.sqlite", {}, error);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
@@ -231,6 +284,149 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         }
         EXPECT_EQ(a.resends > 0, c.resent);
         EXPECT_EQ(a.restarts, c.restarts);
+    }
+}
+
+// Runs one SQL statement on a record as a person with the sqlite3 shell would.
+bool sqlExec(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+int64_t sqlInteger(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    const int64_t v = st != nullptr && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+// A record of schema 1, as the first version of the program wrote it, is migrated in place by
+// the next write: every row kept, outcomes as tokens, a hash chain over all, our mark on it.
+TEST(History_Schema, OneToTwoInPlaceKeepsEveryRow) {
+    gen::TempDir d;
+    const std::string path = d.path() + "/history.sqlite";
+    std::filesystem::copy_file(ZX917_TEST_DATA "/history-schema1.sqlite", path);
+    std::string error;
+    HistoryFilter all;
+    all.limit.reset();
+    const auto before = ServiceRecord::Read(path, all, error);
+    ASSERT_TRUE(before) << error;
+    ASSERT_EQ(before->size(), 6u);
+    EXPECT_EQ(ServiceRecord::Verify(path).whole, false);  // no chain yet
+
+    std::vector<std::string> warnings;
+    ServiceRecord record(path, [&](const std::string& w) { warnings.push_back(w); });
+    Attempt a = awkward();
+    a.id = record.start(a);
+    ASSERT_GT(a.id, 0) << (warnings.empty() ? "" : warnings[0]);
+    EXPECT_EQ(sqlInteger(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(sqlInteger(path, "PRAGMA application_id"), kHistoryApplicationId);
+
+    const auto after = ServiceRecord::Read(path, all, error);
+    ASSERT_TRUE(after) << error;
+    ASSERT_EQ(after->size(), 7u);
+    std::vector<std::string> outcomes;
+    for (const Attempt& old : *before) {
+        const auto now = std::find_if(after->begin(), after->end(),
+                                      [&old](const Attempt& x) { return x.id == old.id; });
+        ASSERT_NE(now, after->end()) << old.id;
+        EXPECT_EQ(now->identity, old.identity);
+        EXPECT_EQ(now->fileSha256, old.fileSha256);
+        EXPECT_EQ(now->recordsSent, old.recordsSent);
+        EXPECT_EQ(now->durationMs, old.durationMs);
+        outcomes.push_back(now->outcome);
+    }
+    // Newest first: the schema-1 file's six attempts of every outcome.
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"cancelled", "success", "failed", "port_lost",
+                                                  "aborted_by_instrument", "success"}));
+    const ChainCheck chain = ServiceRecord::Verify(path);
+    EXPECT_TRUE(chain.whole) << chain.why;
+    EXPECT_EQ(chain.rows, 7);
+    // Outcomes stay tokens: a phrase is refused by the record itself.
+    EXPECT_FALSE(sqlExec(path, "UPDATE attempts SET outcome = 'aborted by instrument' WHERE id = 1"));
+    EXPECT_TRUE(warnings.empty());
+}
+
+// An edit made behind the program's back (one field of one row, with the sqlite3 shell) breaks
+// the chain at that row; rows written and updated by the program keep it whole, also when an
+// older row is brought up to date after newer ones started.
+TEST(History_Chain, AnEditShowsAtItsRow) {
+    gen::TempDir d;
+    const std::string path = d.path() + "/history.sqlite";
+    ServiceRecord record(path, {});
+    std::vector<Attempt> rows(4, awkward());
+    for (Attempt& a : rows) a.id = record.start(a);
+    rows[1].outcome = kOutcomeSuccess;  // the second ends after the fourth began
+    rows[1].ended = "2026-12-06T10:05:00Z";
+    ASSERT_TRUE(record.update(rows[1]));
+    rows[3].outcome = kOutcomeFailed;
+    rows[3].ended = "2026-12-06T10:06:00Z";
+    ASSERT_TRUE(record.update(rows[3]));
+    ChainCheck chain = ServiceRecord::Verify(path);
+    EXPECT_TRUE(chain.whole) << chain.why;
+    EXPECT_EQ(chain.rows, 4);
+    // update() checks that its row changed: a row gone is said.
+    Attempt gone = rows[0];
+    gone.id = 99;
+    EXPECT_FALSE(record.update(gone));
+    EXPECT_NE(record.problem().find("row 99 is not there"), std::string::npos) << record.problem();
+
+    ASSERT_TRUE(sqlExec(path, "UPDATE attempts SET records_sent = 12 WHERE id = " +
+                                  std::to_string(rows[2].id)));
+    chain = ServiceRecord::Verify(path);
+    EXPECT_FALSE(chain.whole);
+    EXPECT_EQ(chain.firstBroken, rows[2].id);
+}
+
+// On a network file system the record is written with a rollback journal, and that is noted
+// once; elsewhere the write-ahead log.
+TEST(History_Journal, RollbackJournalOnANetworkFileSystem) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        const char* mode;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"ext4", 0xEF53, "wal", false},
+        {"NFS", 0x6969, "delete", true},
+        {"SMB2", 0xFE534D42, "delete", true},
+        {"CIFS", 0xFF534D42, "delete", true},
+        {"FUSE (sshfs)", 0x65735546, "delete", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::TempDir d;
+        const std::string path = d.path() + "/history.sqlite";
+        std::vector<std::string> notes;
+        {
+            ServiceRecord record(path, {},
+                                 {.busyTimeoutMs = 2000,
+                                  .fileSystemType = [&c](const std::string&) { return c.type; },
+                                  .note = [&](const std::string& n) { notes.push_back(n); }});
+            Attempt a = awkward();
+            EXPECT_GT(record.start(a), 0);
+            EXPECT_GT(record.start(a), 0);
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), c.mode);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        EXPECT_EQ(notes.size(), c.noted ? 1u : 0u);
+        if (c.noted && !notes.empty()) {
+            EXPECT_NE(notes[0].find("network file system"), std::string::npos) << notes[0];
+        }
     }
 }
 

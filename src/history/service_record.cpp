@@ -1,24 +1,23 @@
 #include "history/service_record.h"
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace zx917 {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 15000;  // other processes writing their attempts at once
-
-constexpr const char* kColumns =
-    "started, ended, duration_ms, front_end, program_version, user, host, port, line_settings, "
-    "identity, revision_before, revision_announced, revision_confirmed, file_name, file_path, "
-    "file_size, file_sha256, outcome, records_sent, resends, restarts, trace_file";
-
-// The steps from each schema version to the next, by the version they start from.
-constexpr const char* kMigrations[kHistorySchemaVersion] = {
+// Schema 1 as the first version of the program made it; later versions add columns.
+constexpr const char* kSchema1 =
     "CREATE TABLE attempts ("
     " id INTEGER PRIMARY KEY,"
     " started TEXT NOT NULL, ended TEXT, duration_ms INTEGER,"
@@ -28,8 +27,7 @@ constexpr const char* kMigrations[kHistorySchemaVersion] = {
     " file_name TEXT, file_path TEXT, file_size INTEGER, file_sha256 TEXT,"
     " outcome TEXT NOT NULL, records_sent INTEGER, resends INTEGER, restarts INTEGER,"
     " trace_file TEXT);"
-    "CREATE INDEX attempts_started ON attempts(started);",
-};
+    "CREATE INDEX attempts_started ON attempts(started);";
 
 // A prepared statement that finalizes itself.
 class Statement {
@@ -48,69 +46,117 @@ public:
         sqlite3_bind_text(s_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     void bind(int i, int64_t value) { sqlite3_bind_int64(s_, i, value); }
+    void bindNull(int i) { sqlite3_bind_null(s_, i); }
     std::string text(int column) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, column));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, column)))
                  : std::string();
     }
     int64_t integer(int column) const { return sqlite3_column_int64(s_, column); }
+    bool step() { return sqlite3_step(s_) == SQLITE_ROW; }
+    bool done() { return sqlite3_step(s_) == SQLITE_DONE; }
 
 private:
     sqlite3_stmt* s_ = nullptr;
 };
 
-// Binds an attempt's fields to parameters 1 to 22, in the order of kColumns.
-void bindAttempt(Statement& s, const Attempt& a) {
-    int i = 1;
-    s.bind(i++, a.started);
-    if (a.ended.empty()) {
-        sqlite3_bind_null(s.get(), i++);
-        sqlite3_bind_null(s.get(), i++);
-    } else {
-        s.bind(i++, a.ended);
-        s.bind(i++, a.durationMs);
-    }
-    for (const std::string* t :
-         {&a.frontEnd, &a.programVersion, &a.user, &a.host, &a.port, &a.lineSettings, &a.identity,
-          &a.revisionBefore, &a.revisionAnnounced, &a.revisionConfirmed, &a.fileName, &a.filePath})
-        s.bind(i++, *t);
-    s.bind(i++, a.fileSize);
-    s.bind(i++, a.fileSha256);
-    s.bind(i++, a.outcome);
-    s.bind(i++, a.recordsSent);
-    s.bind(i++, a.resends);
-    s.bind(i++, a.restarts);
-    s.bind(i++, a.traceFile);
+std::string reason(sqlite3* db) {
+    return db ? sqlite3_errmsg(db) : "out of memory";
 }
 
-Attempt attemptOf(const Statement& s) {
+bool exec(sqlite3* db, const std::string& sql) {
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+int64_t pragma(sqlite3* db, const char* name) {
+    Statement s(db, std::string("PRAGMA ") + name);
+    return s && s.step() ? s.integer(0) : -1;
+}
+
+// The columns a file of this schema holds, in the table's order.
+std::vector<const Column*> columnsOf(int schema) {
+    std::vector<const Column*> out;
+    for (const Column& c : AttemptColumns()) {
+        if (c.since <= schema) out.push_back(&c);
+    }
+    return out;
+}
+
+std::string names(const std::vector<const Column*>& cs) {
+    std::string out;
+    for (const Column* c : cs) out += (out.empty() ? "" : ", ") + std::string(c->name);
+    return out;
+}
+
+bool isId(const Column* c) {
+    return std::string(c->name) == "id";
+}
+
+// Binds the attempt's columns (all but the id) to the parameters from 1, in order.
+int bindAttempt(Statement& s, const Attempt& a, const std::vector<const Column*>& cs) {
+    int i = 1;
+    for (const Column* c : cs) {
+        if (isId(c)) continue;
+        const std::string name = c->name;
+        if ((name == "ended" || name == "duration_ms") && a.ended.empty()) {
+            s.bindNull(i++);
+        } else if (const auto* text = std::get_if<std::string Attempt::*>(&c->member)) {
+            s.bind(i++, a.*(*text));
+        } else {
+            s.bind(i++, a.*std::get<int64_t Attempt::*>(c->member));
+        }
+    }
+    return i;
+}
+
+Attempt attemptOf(const Statement& s, const std::vector<const Column*>& cs) {
     Attempt a;
-    int c = 0;
-    a.id = s.integer(c++);
-    a.started = s.text(c++);
-    a.ended = s.text(c++);
-    a.durationMs = s.integer(c++);
-    for (std::string* t :
-         {&a.frontEnd, &a.programVersion, &a.user, &a.host, &a.port, &a.lineSettings, &a.identity,
-          &a.revisionBefore, &a.revisionAnnounced, &a.revisionConfirmed, &a.fileName, &a.filePath})
-        *t = s.text(c++);
-    a.fileSize = s.integer(c++);
-    a.fileSha256 = s.text(c++);
-    a.outcome = s.text(c++);
-    a.recordsSent = s.integer(c++);
-    a.resends = s.integer(c++);
-    a.restarts = s.integer(c++);
-    a.traceFile = s.text(c++);
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        const int column = static_cast<int>(i);
+        if (const auto* text = std::get_if<std::string Attempt::*>(&cs[i]->member)) {
+            a.*(*text) = s.text(column);
+        } else {
+            a.*std::get<int64_t Attempt::*>(cs[i]->member) = s.integer(column);
+        }
+    }
+    // A file of schema 1 says its outcomes in words.
+    for (const char* token : kOutcomes) {
+        if (a.outcome == OutcomeWords(token)) a.outcome = token;
+    }
     return a;
 }
 
-int userVersion(sqlite3* db) {
-    Statement s(db, "PRAGMA user_version");
-    return s && sqlite3_step(s.get()) == SQLITE_ROW ? static_cast<int>(s.integer(0)) : -1;
+std::string hostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
 }
 
-std::string reason(sqlite3* db) {
-    return db ? sqlite3_errmsg(db) : "out of memory";
+std::string bootId() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
+// Written by a process that still runs here: a live attempt, not an interrupted one.
+bool live(const Attempt& a) {
+    if (!a.ended.empty() || a.outcome != kOutcomeInterrupted || a.pid <= 0) return false;
+    if (a.host != hostName() || a.bootId.empty() || a.bootId != bootId()) return false;
+    return ::kill(static_cast<pid_t>(a.pid), 0) == 0 || errno == EPERM;
+}
+
+// Whose the file is: ours (of some schema), new, or another program's.
+std::string foreignness(sqlite3* db) {
+    const int64_t app = pragma(db, "application_id");
+    const int64_t version = pragma(db, "user_version");
+    if (app < 0 || version < 0) return "cannot be read (" + reason(db) + ")";
+    if (app != 0 && app != kHistoryApplicationId) return "belongs to another program";
+    Statement s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    std::vector<std::string> tables;
+    while (s && s.step()) tables.push_back(s.text(0));
+    const bool ours = tables.empty() ? version == 0 : tables == std::vector<std::string>{"attempts"};
+    if (!ours) return "is not a service record of this program";
+    return {};
 }
 
 }  // namespace
@@ -128,24 +174,43 @@ std::string DefaultHistoryPath() {
     return data + "/zx917/history.sqlite";
 }
 
-ServiceRecord::ServiceRecord(std::string path, Warn warn)
-    : path_(std::move(path)), warn_(std::move(warn)) {}
+uint32_t FileSystemType(const std::string& path) {
+    struct statfs st {};
+    return ::statfs(path.c_str(), &st) == 0 ? static_cast<uint32_t>(st.f_type) : 0;
+}
+
+bool NetworkFileSystem(uint32_t type) {
+    constexpr uint32_t kNfs = 0x6969, kSmb = 0x517B, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42,
+                       kFuse = 0x65735546;
+    return type == kNfs || type == kSmb || type == kSmb2 || type == kCifs || type == kFuse;
+}
+
+ServiceRecord::ServiceRecord(std::string path, Warn warn, Options options)
+    : path_(std::move(path)), warn_(std::move(warn)), options_(std::move(options)) {
+    if (!options_.fileSystemType) options_.fileSystemType = FileSystemType;
+}
 
 ServiceRecord::~ServiceRecord() {
     sqlite3_close(db_);
 }
 
-void ServiceRecord::problem(const std::string& what) {
-    if (failed_) return;
-    failed_ = true;
-    if (warn_) warn_("service record " + path_ + ": " + what + "; this download is not recorded");
+void ServiceRecord::fail(const std::string& what) {
+    if (problem_.empty()) {  // said once an attempt
+        problem_ = "service record " + path_ + ": " + what;
+        if (warn_) warn_(problem_ + "; this download is not recorded");
+    }
+    // The next write opens the file afresh.
+    if (db_ != nullptr) {
+        exec(db_, "ROLLBACK");
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
 }
 
 bool ServiceRecord::open() {
     if (db_ != nullptr) return true;
-    if (failed_) return false;
     if (path_.empty()) {
-        problem("no place for it (neither ZX917_HISTORY, XDG_DATA_HOME nor HOME is set)");
+        fail("no place for it (neither ZX917_HISTORY, XDG_DATA_HOME nor HOME is set)");
         return false;
     }
     std::error_code ec;
@@ -153,80 +218,194 @@ bool ServiceRecord::open() {
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-        problem("cannot be opened (" + reason(db_) + ")");
+        const std::string why = reason(db_);
         sqlite3_close(db_);
         db_ = nullptr;
+        fail("cannot be opened (" + why + ")");
         return false;
     }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    const int version = userVersion(db_);
-    if (version < 0) {
-        problem("cannot be read (" + reason(db_) + ")");
-    } else if (version > kHistorySchemaVersion) {
-        problem("was written by a newer version of the program; it is read, never written");
-    } else if (version < kHistorySchemaVersion) {
+    sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
+    if (const std::string foreign = foreignness(db_); !foreign.empty()) {
+        fail(foreign + "; it is never written");
+        return false;
+    }
+    const int64_t version = pragma(db_, "user_version");
+    if (version > kHistorySchemaVersion) {
+        fail("was written by a newer version of the program; it is read, never written");
+        return false;
+    }
+    // A network file system holds no write-ahead log: a rollback journal there.
+    const bool network = NetworkFileSystem(options_.fileSystemType(folder.empty() ? "." : folder.string()));
+    {
+        Statement s(db_, network ? "PRAGMA journal_mode = DELETE" : "PRAGMA journal_mode = WAL");
+        const std::string mode = s && s.step() ? s.text(0) : std::string();
+        if (network && options_.note) {
+            options_.note("service record " + path_ +
+                          " is on a network file system: written with a rollback journal (journal "
+                          "mode " + mode + "); share it with the exports of zx917-download history");
+        } else if (!network && mode != "wal" && options_.note) {
+            options_.note("service record " + path_ + ": journal mode " + mode + ", not wal");
+        }
+    }
+    if (version < kHistorySchemaVersion) {
         // The first writer makes the schema; the others wait for it and find it made.
-        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (int v = ok ? userVersion(db_) : kHistorySchemaVersion; ok && v < kHistorySchemaVersion;
-             ++v) {
-            ok =
-                v >= 0 && sqlite3_exec(db_, kMigrations[v], nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!exec(db_, "BEGIN IMMEDIATE")) {
+            fail("cannot be set up (" + reason(db_) + ")");
+            return false;
         }
-        const std::string done = "PRAGMA user_version = " + std::to_string(kHistorySchemaVersion);
-        ok = ok && sqlite3_exec(db_, done.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-             sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const int64_t now = pragma(db_, "user_version");
+        bool ok = now >= 0;
+        if (ok && now < 1) ok = exec(db_, kSchema1);
+        if (ok && now < 2) {
+            // Schema 2: the adapter, the line's facts, the writer, the hash chain; outcomes as
+            // tokens, kept so by triggers.
+            for (const Column* c : columnsOf(2)) {
+                if (c->since == 2)
+                    ok = ok && exec(db_, "ALTER TABLE attempts ADD COLUMN " + std::string(c->name) +
+                                             " " + c->sqlType);
+            }
+            for (const char* token : kOutcomes) {
+                Statement s(db_, "UPDATE attempts SET outcome = ?1 WHERE outcome = ?2");
+                s.bind(1, std::string(token));
+                s.bind(2, OutcomeWords(token));
+                ok = ok && s && s.done();
+            }
+            std::string tokens;
+            for (const char* token : kOutcomes)
+                tokens += (tokens.empty() ? "'" : ", '") + std::string(token) + "'";
+            for (const char* when : {"INSERT", "UPDATE OF outcome"}) {
+                ok = ok && exec(db_, std::string("CREATE TRIGGER attempts_outcome_") +
+                                         (when[0] == 'I' ? "insert" : "update") + " BEFORE " +
+                                         when + " ON attempts WHEN NEW.outcome NOT IN (" + tokens +
+                                         ") BEGIN SELECT RAISE(ABORT, 'outcome is not a token'); END");
+            }
+            ok = ok && rechainFrom(0);
+        }
+        ok = ok && exec(db_, "PRAGMA application_id = " + std::to_string(kHistoryApplicationId)) &&
+             exec(db_, "PRAGMA user_version = " + std::to_string(kHistorySchemaVersion)) &&
+             exec(db_, "COMMIT");
         if (!ok) {
-            problem("cannot be set up (" + reason(db_) + ")");
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            fail("cannot be set up (" + reason(db_) + ")");
+            return false;
         }
     }
-    if (failed_) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return false;
+    return true;
+}
+
+// Recomputes the chain from the row with this id on: each row's previous hash and its own.
+bool ServiceRecord::rechainFrom(int64_t id) {
+    std::string prev(kChainStart);
+    {
+        Statement s(db_, "SELECT row_hash FROM attempts WHERE id < ?1 ORDER BY id DESC LIMIT 1");
+        if (!s) return false;
+        s.bind(1, id);
+        if (s.step()) prev = s.text(0);
     }
-    // Several programs append at once; each keeps its writes short.
-    sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    const auto cs = columnsOf(kHistorySchemaVersion);
+    std::vector<Attempt> rows;
+    {
+        Statement s(db_, "SELECT " + names(cs) + " FROM attempts WHERE id >= ?1 ORDER BY id");
+        if (!s) return false;
+        s.bind(1, id);
+        while (s.step()) rows.push_back(attemptOf(s, cs));
+    }
+    Statement set(db_, "UPDATE attempts SET prev_hash = ?1, row_hash = ?2 WHERE id = ?3");
+    if (!set) return false;
+    for (Attempt& a : rows) {
+        const std::string own = RowHash(prev, a);
+        if (a.prevHash != prev || a.rowHash != own) {
+            sqlite3_reset(set.get());
+            set.bind(1, prev);
+            set.bind(2, own);
+            set.bind(3, a.id);
+            if (!set.done()) return false;
+        }
+        prev = own;
+    }
     return true;
 }
 
 int64_t ServiceRecord::start(const Attempt& attempt) {
-    if (!open()) return 0;
-    const std::string marks = "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?";
-    Statement s(db_, std::string("INSERT INTO attempts (") + kColumns + ") VALUES (" + marks + ")");
-    if (!s) {
-        problem("cannot be written (" + reason(db_) + ")");
-        return 0;
-    }
-    bindAttempt(s, attempt);
-    if (sqlite3_step(s.get()) != SQLITE_DONE) {
-        problem("cannot be written (" + reason(db_) + ")");
-        return 0;
-    }
-    return sqlite3_last_insert_rowid(db_);
+    problem_.clear();  // a new attempt: a problem is said again
+    return insert(attempt);
 }
 
-void ServiceRecord::update(const Attempt& attempt) {
-    if (attempt.id == 0 || !open()) return;
-    std::string sql = "UPDATE attempts SET ";
-    const std::string columns = kColumns;
-    std::size_t from = 0;
-    for (int i = 1;; ++i) {
-        const std::size_t comma = columns.find(", ", from);
-        sql += columns.substr(from, comma - from) + " = ?" + std::to_string(i);
-        if (comma == std::string::npos) break;
-        sql += ", ";
-        from = comma + 2;
+int64_t ServiceRecord::retry(const Attempt& attempt) {
+    const int64_t id = insert(attempt);
+    if (id != 0) problem_.clear();
+    return id;
+}
+
+int64_t ServiceRecord::insert(const Attempt& attempt) {
+    if (!open()) return 0;
+    if (!exec(db_, "BEGIN IMMEDIATE")) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return 0;
     }
-    sql += " WHERE id = ?23";
+    const auto cs = columnsOf(kHistorySchemaVersion);
+    std::vector<const Column*> written;
+    for (const Column* c : cs) {
+        if (!isId(c)) written.push_back(c);
+    }
+    std::string marks;
+    for (std::size_t i = 1; i <= written.size(); ++i)
+        marks += (i > 1 ? ", ?" : "?") + std::to_string(i);
+    Statement s(db_, "INSERT INTO attempts (" + names(written) + ") VALUES (" + marks + ")");
+    if (!s) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return 0;
+    }
+    bindAttempt(s, attempt, cs);
+    if (!s.done()) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return 0;
+    }
+    const int64_t id = sqlite3_last_insert_rowid(db_);
+    if (!rechainFrom(id) || !exec(db_, "COMMIT")) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return 0;
+    }
+    return id;
+}
+
+bool ServiceRecord::update(const Attempt& attempt) {
+    if (attempt.id == 0 || !open()) return false;
+    if (!exec(db_, "BEGIN IMMEDIATE")) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return false;
+    }
+    std::vector<const Column*> cs;
+    for (const Column* c : columnsOf(kHistorySchemaVersion)) {
+        if (c->chained) cs.push_back(c);
+    }
+    std::string sql = "UPDATE attempts SET ";
+    int i = 1;
+    for (const Column* c : cs) {
+        if (isId(c)) continue;
+        sql += (i > 1 ? ", " : "") + std::string(c->name) + " = ?" + std::to_string(i);
+        ++i;
+    }
+    sql += " WHERE id = ?" + std::to_string(i);
     Statement s(db_, sql);
     if (!s) {
-        problem("cannot be written (" + reason(db_) + ")");
-        return;
+        fail("cannot be written (" + reason(db_) + ")");
+        return false;
     }
-    bindAttempt(s, attempt);
-    s.bind(23, attempt.id);
-    if (sqlite3_step(s.get()) != SQLITE_DONE) problem("cannot be written (" + reason(db_) + ")");
+    const int idParameter = bindAttempt(s, attempt, cs);
+    s.bind(idParameter, attempt.id);
+    if (!s.done()) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return false;
+    }
+    if (sqlite3_changes(db_) != 1) {
+        fail("row " + std::to_string(attempt.id) + " is not there any more");
+        return false;
+    }
+    if (!rechainFrom(attempt.id) || !exec(db_, "COMMIT")) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::vector<Attempt>> ServiceRecord::Read(const std::string& path,
@@ -240,17 +419,18 @@ std::optional<std::vector<Attempt>> ServiceRecord::Read(const std::string& path,
         sqlite3_close(db);
         return std::nullopt;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, 15000);
     std::optional<std::vector<Attempt>> out;
-    const int version = userVersion(db);
-    if (version < 0) {
-        error = path + " is not a service record: " + reason(db);
+    const int64_t version = pragma(db, "user_version");
+    if (const std::string foreign = foreignness(db); !foreign.empty()) {
+        error = path + " is not a service record: it " + foreign;
     } else if (version == 0) {
         out.emplace();  // made, but no attempt written yet
     } else {
-        std::string sql = std::string("SELECT id, ") + kColumns +
-                          " FROM attempts WHERE instr(identity, ?1) > 0 AND started >= ?2"
-                          " ORDER BY started DESC, id DESC";
+        const auto cs = columnsOf(static_cast<int>(std::min<int64_t>(version, kHistorySchemaVersion)));
+        std::string sql = "SELECT " + names(cs) +
+                          " FROM attempts WHERE instr(lower(identity), lower(?1)) > 0 AND "
+                          "started >= ?2 ORDER BY started DESC, id DESC";
         if (filter.limit) sql += " LIMIT " + std::to_string(*filter.limit);
         Statement s(db, sql);
         if (!s) {
@@ -260,7 +440,10 @@ std::optional<std::vector<Attempt>> ServiceRecord::Read(const std::string& path,
             s.bind(2, filter.since);
             out.emplace();
             int rc = SQLITE_ROW;
-            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) out->push_back(attemptOf(s));
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                out->push_back(attemptOf(s, cs));
+                out->back().running = live(out->back());
+            }
             if (rc != SQLITE_DONE) {
                 error = path + " cannot be read: " + reason(db);
                 out.reset();
@@ -269,6 +452,45 @@ std::optional<std::vector<Attempt>> ServiceRecord::Read(const std::string& path,
     }
     sqlite3_close(db);
     return out;
+}
+
+ChainCheck ServiceRecord::Verify(const std::string& path) {
+    ChainCheck check;
+    sqlite3* db = nullptr;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) ||
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        check.why = path + " cannot be opened";
+        sqlite3_close(db);
+        return check;
+    }
+    sqlite3_busy_timeout(db, 15000);
+    const int64_t version = pragma(db, "user_version");
+    if (const std::string foreign = foreignness(db); !foreign.empty()) {
+        check.why = path + " is not a service record: it " + foreign;
+    } else if (version < 2) {
+        check.why = path + " has no hash chain yet (schema " + std::to_string(version) +
+                    "): it gets one when the program next writes to it";
+    } else {
+        const auto cs = columnsOf(kHistorySchemaVersion);
+        Statement s(db, "SELECT " + names(cs) + " FROM attempts ORDER BY id");
+        std::string prev(kChainStart);
+        check.whole = true;
+        while (s && s.step()) {
+            const Attempt a = attemptOf(s, cs);
+            ++check.rows;
+            if (a.prevHash != prev || a.rowHash != RowHash(prev, a)) {
+                check.whole = false;
+                check.firstBroken = a.id;
+                check.why = a.prevHash != prev ? "its previous-row hash does not match the row before it"
+                                               : "its content does not match its hash";
+                break;
+            }
+            prev = a.rowHash;
+        }
+    }
+    sqlite3_close(db);
+    return check;
 }
 
 }  // namespace zx917

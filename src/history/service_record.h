@@ -1,7 +1,8 @@
 // The service record: every download attempt as a row of a local SQLite file, written when the
 // attempt starts (as "interrupted") and brought up to date when it ends, so that a crash or a
-// power cut leaves evidence. A record that cannot be written never changes a download: each
-// problem is said once through the warning and the download goes on.
+// power cut leaves evidence. Each row carries a hash chain (the previous row's hash and its own)
+// so that an edit shows. A record that cannot be written never changes a download: the problem
+// is said once per attempt, and the next attempt tries again.
 #pragma once
 
 #include <cstdint>
@@ -10,44 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "history/attempt.h"
+
 struct sqlite3;
 
 namespace zx917 {
 
-inline constexpr int kHistorySchemaVersion = 1;
-
-// The outcomes an attempt can have.
-inline constexpr const char* kOutcomeSuccess = "success";
-inline constexpr const char* kOutcomeFailed = "failed";
-inline constexpr const char* kOutcomeAborted = "aborted by instrument";
-inline constexpr const char* kOutcomePortLost = "port lost";
-inline constexpr const char* kOutcomeCancelled = "cancelled";
-inline constexpr const char* kOutcomeInterrupted = "interrupted";
-
-// One download attempt. Texts are kept byte for byte as they came: the identity as the
-// instrument sent it (single-byte text), names and paths as the file system holds them.
-struct Attempt {
-    int64_t id = 0;
-    std::string started;  // UTC, ISO 8601 ("2026-12-06T21:54:03Z")
-    std::string ended;    // empty while the attempt runs or when it never ended
-    int64_t durationMs = 0;
-    std::string frontEnd;  // "wizard" or "command line"
-    std::string programVersion, user, host;
-    std::string port;          // the device path
-    std::string lineSettings;  // "9600,n,8,1", handshaking and terminator as the engineer set them
-    std::string identity;      // the answer to "*IDN?", empty when none came
-    std::string revisionBefore, revisionAnnounced, revisionConfirmed;
-    std::string fileName, filePath;
-    int64_t fileSize = 0;
-    std::string fileSha256;
-    std::string outcome = kOutcomeInterrupted;
-    int64_t recordsSent = 0, resends = 0, restarts = 0;
-    std::string traceFile;
-};
+inline constexpr int kHistorySchemaVersion = 2;
+// PRAGMA application_id of our files: "Z917".
+inline constexpr int32_t kHistoryApplicationId = 0x5A393137;
 
 struct HistoryFilter {
     std::optional<int> limit = 20;  // newest first; nothing: all
-    std::string instrument;         // a part of the identity; empty: any
+    std::string instrument;         // a part of the identity, any case; empty: any
     std::string since;              // attempts started on or after this UTC date or time
 };
 
@@ -55,35 +31,71 @@ struct HistoryFilter {
 // ~/.local/share/zx917/history.sqlite.
 std::string DefaultHistoryPath();
 
+// The kind of file system a path lies on (statfs's f_type); 0 when unknown.
+uint32_t FileSystemType(const std::string& path);
+// NFS, SMB/CIFS and FUSE mounts: SQLite's write-ahead log does not work across machines there.
+bool NetworkFileSystem(uint32_t type);
+
+// The walk of the hash chain.
+struct ChainCheck {
+    bool whole = false;
+    int64_t rows = 0;
+    int64_t firstBroken = 0;  // the id of the first row that does not match
+    std::string why;
+};
+
 class ServiceRecord {
 public:
     using Warn = std::function<void(const std::string&)>;
 
+    struct Options {
+        // How long a write waits for another writer. The wizard writes on its window's thread
+        // and waits no more than about 2 s; the command line can wait longer.
+        int busyTimeoutMs = 15000;
+        // The file system's type of the record's folder; the real one when empty.
+        std::function<uint32_t(const std::string&)> fileSystemType;
+        // What is worth a line in a trace but is no problem (a rollback journal chosen).
+        Warn note;
+    };
+
     // Nothing is opened before the first attempt starts.
-    ServiceRecord(std::string path, Warn warn);
+    ServiceRecord(std::string path, Warn warn, Options options);
+    ServiceRecord(std::string path, Warn warn) : ServiceRecord(std::move(path), std::move(warn), Options{}) {}
     ~ServiceRecord();
     ServiceRecord(const ServiceRecord&) = delete;
     ServiceRecord& operator=(const ServiceRecord&) = delete;
 
-    // Writes a new attempt as "interrupted"; its id, or 0 when it could not be written.
+    // Writes a new attempt; its id, or 0 when it could not be written. Each call is a new
+    // attempt: a problem is said again.
     int64_t start(const Attempt& attempt);
-    // Brings an attempt's row up to date.
-    void update(const Attempt& attempt);
+    // The same attempt written whole after its start could not be: a problem already said is
+    // not said again, and it is gone when the row is written.
+    int64_t retry(const Attempt& attempt);
+    // Brings an attempt's row up to date; false (and said) unless exactly its row changed.
+    bool update(const Attempt& attempt);
+    // This attempt's problem, when one was met since its start.
+    const std::string& problem() const { return problem_; }
+    const std::string& path() const { return path_; }
 
     // The attempts the filter lets through, newest first; nothing, with the reason in error,
     // when the file cannot be read. A file that is not there holds no attempts.
     static std::optional<std::vector<Attempt>> Read(const std::string& path,
                                                     const HistoryFilter& filter,
                                                     std::string& error);
+    // Walks the hash chain from the first row.
+    static ChainCheck Verify(const std::string& path);
 
 private:
     bool open();
-    void problem(const std::string& what);
+    int64_t insert(const Attempt& attempt);
+    void fail(const std::string& what);
+    bool rechainFrom(int64_t id);
 
     std::string path_;
     Warn warn_;
+    Options options_;
     sqlite3* db_ = nullptr;
-    bool failed_ = false;  // said once; nothing more is tried
+    std::string problem_;  // this attempt's
 };
 
 }  // namespace zx917

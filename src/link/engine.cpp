@@ -1,5 +1,7 @@
 #include "link/engine.h"
 
+#include <chrono>
+
 namespace zx917 {
 
 Engine::Engine(const EngineParts& p)
@@ -10,7 +12,12 @@ Engine::Engine(const EngineParts& p)
       rsRetry_(p.rsRetry),
       timer1_(p.timer1),
       pump_(p.pump),
-      file_(p.file) {
+      file_(p.file),
+      nowMs_(p.nowMs ? p.nowMs : [] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {
     port_.setOnComm([this] { MSComm1_OnComm(); });
     retry_.setOnTick([this] { Retry_Timer(); });
     rsRetry_.setOnTick([this] { RS_Retry_Timer(); });
@@ -58,6 +65,10 @@ void Engine::WaitForRunEnd(const std::function<void()>& onTurn) {
 // next run. The differences are the cases':
 void Engine::endRun(RunEnd how, const std::string& why) {
     if (!why.empty()) note(why);
+    recordSentAt_ = -1;
+    if (how != RunEnd::Answered && how != RunEnd::RestartGranted && how != RunEnd::DsrAtReboot &&
+        !why.empty())
+        log_.failure = why;
     ++runEnds_;
     app_.ScriptStep = kNoRun;
     app_.LineBuffer.clear();

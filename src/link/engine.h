@@ -2,7 +2,9 @@
 // time-outs and handles the instrument's abort, restart and DSR signals. One per process.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "app/app_state.h"
@@ -26,6 +28,11 @@ struct LineLog {
     int32_t restarts = 0;              // restarts of a memory area granted
     bool abortedByInstrument = false;  // the last run: the instrument's request ended it
     bool portLost = false;             // the last run: the port failed under it
+    std::string failure;               // why the last run that failed ended
+    // Round trips of data records, from the send to the acknowledgement (ms).
+    std::vector<int32_t> recordRtts;
+    // Resends and restarts by memory area, in the order of kAreas.
+    std::array<int32_t, 4> resendsByArea{}, restartsByArea{};
 };
 
 struct EngineParts {
@@ -37,6 +44,8 @@ struct EngineParts {
     Timer& timer1;   // 100 ms: progress while an area is programmed
     EventPump& pump;
     FileSlot& file;  // the download file, rewound on a restart
+    // Milliseconds on a steady clock, for the round trips of records; the real one when empty.
+    std::function<int64_t()> nowMs;
 };
 
 // Every way a run ends. A run ends in one place (Engine::endRun), which says what each of them
@@ -136,6 +145,8 @@ private:
     std::function<void(const std::string&)> trace_;
     LineLog log_;
     uint64_t runEnds_ = 0;  // counts the ends of runs, so that a caller sees one happen
+    std::function<int64_t()> nowMs_;
+    int64_t recordSentAt_ = -1;  // the first send of the data record awaiting its answer
     bool stopped_ = false;
 };
 

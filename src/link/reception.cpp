@@ -56,6 +56,10 @@ void Engine::MatchAnswer() {
         return;
     }
     if (e.kind == StepKind::EnterDownload && !flippedSettings_.empty()) keepFlippedParity();
+    if (e.kind == StepKind::Record && recordSentAt_ >= 0) {
+        log_.recordRtts.push_back(static_cast<int32_t>(nowMs_() - recordSentAt_));
+        recordSentAt_ = -1;
+    }
     app_.LastCommand.clear();
     retry_.setEnabled(false);
     ++app_.ScriptStep;

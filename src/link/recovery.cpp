@@ -25,6 +25,7 @@ void Engine::Retry_Timer() {
         }
         resending_ = true;
         ++log_.resends;
+        if (IsAreaStage(app_.ScriptStage)) ++log_.resendsByArea[app_.ScriptStage - kAreas[0].stage];
         SendStep();
         resending_ = false;
         app_.ElapsedTicks = 0;
@@ -72,6 +73,7 @@ void Engine::CheckAbortRestart() {
 void Engine::restartArea(const std::string& request) {
     note("restart granted: " + request);
     ++log_.restarts;
+    ++log_.restartsByArea[app_.ScriptStage - kAreas[0].stage];
     app_.LineBuffer.clear();
     // A peer that holds the line stopped keeps the queue full: the run's own give-up (or an
     // abort) must still end the drain, and then the run's end decides.

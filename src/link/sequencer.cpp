@@ -64,6 +64,7 @@ bool Engine::sendCommand(const ScriptEntry& e, bool first) {
         case StepKind::LastRecord: {
             const bool sent = sendBytes(app_.RecordBytes);
             if (sent && first) ++log_.recordsSent;
+            if (sent && first && e.kind == StepKind::Record) recordSentAt_ = nowMs_();
             if (sent && e.kind == StepKind::LastRecord) timer1_.setEnabled(true);
             return sent;
         }

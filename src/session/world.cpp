@@ -13,7 +13,8 @@ World::World(const Platform& p)
                          .rsRetry = p.rsRetry,
                          .timer1 = p.timer1,
                          .pump = p.pump,
-                         .file = file}) {}
+                         .file = file,
+                         .nowMs = p.nowMs}) {}
 
 void World::Load() {
     app.ScriptStep = kNoRun;

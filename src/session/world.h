@@ -3,6 +3,7 @@
 // platform's serial port, three timers and event pump.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/app_state.h"
@@ -22,6 +23,8 @@ struct Platform {
     Timer& rsRetry;  // 1000 ms: waits
     Timer& timer1;   // 100 ms: progress while an area is programmed
     EventPump& pump;
+    // Milliseconds on a steady clock; the real one when empty.
+    std::function<int64_t()> nowMs = {};
 };
 
 class World {

@@ -55,7 +55,7 @@ for case in "silent:SP2 failed" "abort:DL:5 aborted_by_instrument" "hangup:DL:5 
     start_sim "sim-$1" --fault "$1"
     "$dl" download --port "$work/sim-$1" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 \
         && fail "download with $1 succeeded"
-    [ "$(row outcome)" = "${2//_/ }" ] || fail "$1 recorded as '$(row outcome)', not '${2//_/ }'"
+    [ "$(row outcome)" = "$2" ] || fail "$1 recorded as '$(row outcome)', not '$2'"
 done
 start_sim cancel
 "$dl" download --port "$work/cancel" --file "$work/NEW.HEX" </dev/null >/dev/null 2>&1 \

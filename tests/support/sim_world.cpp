@@ -134,8 +134,12 @@ SimPlatform::SimPlatform(InstrumentOptions options, bool withInstrument)
 
 SimWorld::SimWorld(InstrumentOptions options, bool withInstrument)
     : SimPlatform(std::move(options), withInstrument),
-      World(Platform{
-          .port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}) {
+      World(Platform{.port = port,
+                     .retry = retry,
+                     .rsRetry = rsRetry,
+                     .timer1 = timer1,
+                     .pump = pump,
+                     .nowMs = [this] { return clock.now(); }}) {
     Start("/opt/zx917");
     port.setPortOpen(true);
 }
