@@ -136,4 +136,39 @@ ZX917_HISTORY="$work/garbage.sqlite" "$dl" history >/dev/null 2>"$work/w.err"
 [ $? = 1 ] && grep -q "not a service record" "$work/w.err" || fail "history of garbage: $(cat "$work/w.err")"
 [ "$(ZX917_HISTORY="$work/newer.sqlite" "$dl" history --csv | grep -c ',success,')" = 4 ] \
     || fail "the newer record is not read as it was"
+echo "== handing it on: --history, the chain, the CSV guard, any case, the service report"
+rec="$work/handed.sqlite"
+formula='=SUM(1).HEX'
+cp "$work/NEW.HEX" "$work/$formula"
+start_sim h1
+"$dl" download --history "$rec" --port "$work/h1" --file "$work/$formula" --yes >/dev/null 2>&1 ||
+    fail "download into --history"
+start_sim h2
+"$dl" download --history "$rec" --port "$work/h2" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 ||
+    fail "second download into --history"
+"$dl" history --history "$rec" --verify >"$work/v" || fail "verify: $(cat "$work/v")"
+grep -q "is whole: 2 attempts" "$work/v" || fail "verify said: $(cat "$work/v")"
+"$dl" history --history "$rec" --csv | grep -qF "'=SUM(1).HEX" || fail "a formula in the CSV"
+[ "$("$dl" history --history "$rec" --instrument QUORVEX --json |
+    python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')" = 2 ] || fail "--instrument in any case"
+"$dl" report 1 --history "$rec" --pdf "$work/report.pdf" --html "$work/report.html" ||
+    fail "report exited $?"
+pdftotext -layout "$work/report.pdf" "$work/report.txt" || fail "pdftotext"
+python3 - "$rec" "$work/report.txt" "$(sha256sum "$work/$formula" | cut -d' ' -f1)" <<'PY' || fail "the report"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.row_factory = sqlite3.Row
+r = db.execute("SELECT * FROM attempts WHERE id = 1").fetchone()
+text = open(sys.argv[2]).read()
+fields = [r["identity"], "SN0001234567", r["revision_before"], r["revision_announced"],
+          r["revision_confirmed"], r["file_name"], f'{r["file_size"]} bytes', sys.argv[3],
+          r["started"], r["ended"], r["user"], r["host"], r["port"], "success", r["row_hash"]]
+missing = [f for f in fields if not f or f not in text]
+if missing:
+    sys.exit(f"not in the report: {missing}\n{text}")
+PY
+sqlite3 "$rec" "UPDATE attempts SET revision_confirmed = 'A.09.99' WHERE id = 1" || fail "sqlite3"
+"$dl" history --history "$rec" --verify >"$work/v"
+[ $? = 1 ] || fail "an edited record verified: $(cat "$work/v")"
+grep -q "^Row 1 of" "$work/v" || fail "verify said: $(cat "$work/v")"
 echo "history: all cases as expected"

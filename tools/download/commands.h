@@ -11,5 +11,6 @@ int RunIdentifyCommand(const std::vector<std::string>& args);
 int RunDownloadCommand(const std::vector<std::string>& args);
 int RunHistoryCommand(const std::vector<std::string>& args);
 int RunDoctorCommand(const std::vector<std::string>& args);
+int RunReportCommand(const std::vector<std::string>& args);
 
 }  // namespace zx917

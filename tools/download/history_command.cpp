@@ -19,7 +19,7 @@ int usage(const std::string& why) {
 
 int RunHistoryCommand(const std::vector<std::string>& args) {
     HistoryFilter filter;
-    enum { Table, Csv, Json } format = Table;
+    enum { Table, Csv, Json, Verify } format = Table;
     std::string path = DefaultHistoryPath();
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -39,6 +39,8 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
                 return usage("--since takes a date such as 2026-12-01");
         } else if (a == "--history" && hasValue) {
             path = args[++i];
+        } else if (a == "--verify") {
+            format = Verify;
         } else if (a == "--json") {
             format = Json;
         } else if (a == "--csv") {
@@ -46,6 +48,21 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
         } else {
             return usage("bad option " + a);
         }
+    }
+    if (format == Verify) {
+        const ChainCheck check = ServiceRecord::Verify(path);
+        if (check.whole) {
+            std::cout << "The service record " << path << " is whole: " << check.rows
+                      << " attempts, every row's hash matches.\n";
+            return 0;
+        }
+        if (check.firstBroken != 0) {
+            std::cout << "Row " << check.firstBroken << " of " << path
+                      << " does not match: " << check.why << ".\n";
+        } else {
+            std::cout << check.why << "\n";
+        }
+        return 1;
     }
     std::string error;
     const auto attempts = ServiceRecord::Read(path, filter, error);

@@ -20,6 +20,7 @@ Commands:
                         identify, check the file and send it to the instrument
   doctor [--port DEV]   the serial ports, their adapters and what would stop a download
   history               the service record of every download
+  report ID --pdf FILE  one attempt as a one-page service report for the customer
   --help                show this text
   --version             show the version
 
@@ -85,12 +86,28 @@ Exit status: 0 when nothing stands in the way (with --port), 3 when something do
     {"history",
      R"(usage: zx917-download history [--limit N | --all] [--instrument TEXT] [--since DATE]
                              [--json | --csv] [--history FILE]
+       zx917-download history --verify [--history FILE]
 
-The service record of every download, by the wizard and by this command, newest first (20
-unless --limit or --all): when, which instrument, from which revision to which, which file
-(SHA-256), and the outcome. --instrument keeps the attempts whose identity holds TEXT,
---since those started on or after DATE (2026-12-01, UTC). The record is --history FILE, else
-$ZX917_HISTORY, else $XDG_DATA_HOME/zx917/history.sqlite (~/.local/share/zx917/...).
+The service record of every download, by the wizard, by this command and by the station,
+newest first (20 unless --limit or --all): when, which instrument, from which revision to
+which, which file (SHA-256), and the outcome. --instrument keeps the attempts whose identity
+holds TEXT, in any case; --since those started on or after DATE (2026-12-01, UTC). The table
+shows outcomes in words; JSON and CSV show them as tokens (success, failed,
+aborted_by_instrument, port_lost, cancelled, interrupted, and running for an attempt whose
+program still runs). In CSV a cell that begins with =, +, -, @, a tab or a carriage return
+gets a leading apostrophe, so that a spreadsheet shows it as text and never as a formula.
+--verify walks the hash chain that ties every row to the one before: it names the first row
+that does not match and exits 1, or says the record is whole and exits 0.
+The record is --history FILE, else $ZX917_HISTORY, else $XDG_DATA_HOME/zx917/history.sqlite
+(~/.local/share/zx917/...). It stays when the package is removed.
+)"},
+    {"report",
+     R"(usage: zx917-download report ID (--pdf FILE | --html FILE) [--history FILE]
+
+One attempt of the service record (its id, as history --json shows it) as a one-page report
+for the customer: the instrument's identity and serial number, the revisions before,
+announced and confirmed, the file's name, size and SHA-256, the date and duration, the
+engineer and host, the adapter, the outcome, and the row's chain hash.
 )"},
 };
 
@@ -123,5 +140,6 @@ int main(int argc, char** argv) {
     if (command == "identify") return zx917::RunIdentifyCommand(args);
     if (command == "download") return zx917::RunDownloadCommand(args);
     if (command == "doctor") return zx917::RunDoctorCommand(args);
+    if (command == "report") return zx917::RunReportCommand(args);
     return zx917::RunHistoryCommand(args);
 }
