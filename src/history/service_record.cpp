@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,9 @@
 namespace zx917 {
 
 namespace {
+
+// How long the last try of an attempt that could not be written waits for another writer.
+constexpr int kRetryWaitMs = 250;
 
 // Schema 1 as the first version of the program made it; later versions add columns.
 constexpr const char* kSchema1 =
@@ -190,6 +195,19 @@ ServiceRecord::ServiceRecord(std::string path, Warn warn, Options options)
     if (!options_.fileSystemType) options_.fileSystemType = FileSystemType;
 }
 
+// Another writer is waited for until the operation's deadline, however many statements the
+// operation takes: one wait of at most busyTimeoutMs for a start or an update.
+int ServiceRecord::Busy(void* self, int) {
+    auto* r = static_cast<ServiceRecord*>(self);
+    if (std::chrono::steady_clock::now() >= r->deadline_) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 1;
+}
+
+void ServiceRecord::startWaiting(int ms) {
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
 ServiceRecord::~ServiceRecord() {
     sqlite3_close(db_);
 }
@@ -224,7 +242,7 @@ bool ServiceRecord::open() {
         fail("cannot be opened (" + why + ")");
         return false;
     }
-    sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
+    sqlite3_busy_handler(db_, Busy, this);
     if (const std::string foreign = foreignness(db_); !foreign.empty()) {
         fail(foreign + "; it is never written");
         return false;
@@ -327,10 +345,13 @@ bool ServiceRecord::rechainFrom(int64_t id) {
 
 int64_t ServiceRecord::start(const Attempt& attempt) {
     problem_.clear();  // a new attempt: a problem is said again
+    startWaiting(options_.busyTimeoutMs);
     return insert(attempt);
 }
 
 int64_t ServiceRecord::retry(const Attempt& attempt) {
+    // At the end of the attempt, with its result about to be shown: one short try.
+    startWaiting(std::min(options_.busyTimeoutMs, kRetryWaitMs));
     const int64_t id = insert(attempt);
     if (id != 0) problem_.clear();
     return id;
@@ -369,6 +390,7 @@ int64_t ServiceRecord::insert(const Attempt& attempt) {
 }
 
 bool ServiceRecord::update(const Attempt& attempt) {
+    startWaiting(options_.busyTimeoutMs);
     if (attempt.id == 0 || !open()) return false;
     if (!exec(db_, "BEGIN IMMEDIATE")) {
         fail("cannot be written (" + reason(db_) + ")");

@@ -5,6 +5,7 @@
 // is said once per attempt, and the next attempt tries again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -88,6 +89,8 @@ public:
 private:
     bool open();
     int64_t insert(const Attempt& attempt);
+    static int Busy(void* self, int count);
+    void startWaiting(int ms);
     void fail(const std::string& what);
     bool rechainFrom(int64_t id);
 
@@ -96,6 +99,7 @@ private:
     Options options_;
     sqlite3* db_ = nullptr;
     std::string problem_;  // this attempt's
+    std::chrono::steady_clock::time_point deadline_{};
 };
 
 }  // namespace zx917

@@ -251,4 +251,54 @@ inline ::testing::AssertionResult waitFor(const std::string& what,
            << " (modal window: " << describeWindow(QApplication::activeModalWidget()) << ")";
 }
 
+// The longest a step of the page flow may take on a loaded machine; waits end as soon as their
+// condition holds.
+inline constexpr int kStep = 30000;
+
+const std::string kPortMissing =
+    "Communication port does not exist,\npossibly because of wrong Comm Port setting\nor "
+    "RS-232C cable not connected.\nCheck Comm Port setting and cable connection.";
+
+struct E2e {
+    // com1: the device "Com1" stands for.
+    explicit E2e(const std::string& com1, int tickMs = 1000, const std::string& history = {})
+        : E2e(Com1Is(com1), tickMs, history) {}
+    // history: the service record; one in the program folder when empty.
+    E2e(const PortSources& ports, int tickMs, const std::string& history = {}) {
+        ui::ProgramOptions o;
+        o.programFolder = folder.dir.path();
+        o.traceFile = folder.dir.path() + "/trace.txt";
+        o.historyPath = history.empty() ? folder.dir.path() + "/history.sqlite" : history;
+        o.tickMs = tickMs;
+        o.comSources = ports;
+        program = std::make_unique<ui::Program>(o);
+        program->endProcess = [this] { ++ended; };
+        program->Main();
+    }
+    ui::FrmMain& w() { return *program->window; }
+    // A click; the handler may wait for the instrument, so it runs from the event loop.
+    void click(QPushButton* b) {
+        QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+    }
+    ::testing::AssertionResult waitPage(int page, int ms) {
+        return test::waitFor("page " + std::to_string(page),
+                             [&] { return w().currentPage() == page; }, ms);
+    }
+    // Identified, the file chosen as "&Open" leaves it (A.02.00), page 3 shown.
+    ::testing::AssertionResult toPage3(const std::string& file) {
+        click(w().CmdNext[0]);
+        if (auto r = waitPage(1, kStep); !r) return r;
+        click(w().CmdNext[1]);
+        if (auto r = waitPage(2, kStep); !r) return r;
+        w().session().choose(ChosenAs(file, "NEW.HEX", "A.02.00", FileContent(file)));
+        w().CmdNext[2]->setEnabled(true);
+        click(w().CmdNext[2]);
+        return waitPage(3, kStep);
+    }
+
+    ProgramFolder folder;
+    std::unique_ptr<ui::Program> program;
+    int ended = 0;
+};
+
 }  // namespace zx917::test

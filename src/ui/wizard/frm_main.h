@@ -130,6 +130,9 @@ private:
     // shown at most every kProgressRefresh, the latest values always.
     void showProgressSoon();
     void showProgressNow();
+    // After the attempt's own result is shown: an attempt the service record could not keep
+    // is said once, in a box of its own.
+    void sayIfNotRecorded();
 
     WizardParts p_;
     Session session_;
@@ -142,6 +145,7 @@ private:
     std::optional<int32_t> pendingValue_;
     std::optional<QString> pendingBytes_;
     std::optional<QString> pendingRemaining_;
+    bool toldNotRecorded_ = false;  // for the attempt in progress
 };
 
 // Sets a label's caption; a label designed to size itself to its text does so, a label that

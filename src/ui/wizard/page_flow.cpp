@@ -69,7 +69,9 @@ void FrmMain::CmdNext_Click(int16_t index) {
             break;
         case 1:
             if (!settings->ProtSettingsApply()) break;
+            toldNotRecorded_ = false;
             if (!session_.identify()) {
+                sayIfNotRecorded();
                 GoToPage(0);
                 break;
             }
@@ -90,6 +92,7 @@ void FrmMain::CmdNext_Click(int16_t index) {
             if (!p_.dialogs.question(p_.world.texts.QuestionTable[kQstStart])) break;
             GoToPage(4);
             session_.execute();
+            sayIfNotRecorded();
             break;
         case 5:
             p_.dialogs.information(p_.world.texts.QuestionTable[kQstExit]);
@@ -128,6 +131,20 @@ void FrmMain::CmdFirmSelect_Click() {
     SetCaption(NewFirmInfo[2], revision);
     SetCaption(NewFirmFile[2], FromFileName(p_.world.app.SelectedFileName));
     CmdNext[2]->setEnabled(!revision.isEmpty());
+}
+
+void FrmMain::sayIfNotRecorded() {
+    DownloadRecorder* r = p_.recorder;
+    if (r == nullptr || r->inProgress() || r->problem().empty() || toldNotRecorded_) return;
+    toldNotRecorded_ = true;
+    const Attempt& a = r->attempt();
+    std::string what = "This download attempt is not in the service record " + r->recordPath();
+    if (!a.fileName.empty()) what += "\r\nFile: " + a.fileName;
+    if (!a.identity.empty()) what += "\r\nInstrument: " + a.identity;
+    // The reason without the record's path, said above.
+    std::string why = r->problem();
+    if (const auto colon = why.find(": "); colon != std::string::npos) why = why.substr(colon + 2);
+    p_.dialogs.information(what + "\r\nReason: " + why);
 }
 
 void FrmMain::CmdBack_Click(int16_t index) {

@@ -36,6 +36,12 @@ Program::Program(const ProgramOptions& o)
         .warn =
             [this](const std::string& why) {
                 if (trace) trace->event(why);
+            },
+        // On the window's thread: another writer holding the file is waited for no longer.
+        .busyTimeoutMs = 2000,
+        .note =
+            [this](const std::string& n) {
+                if (trace) trace->event(n);
             }});
     endProcess = [this] {
         // Closed after page 1 without a download to its end: the instrument waits in its
