@@ -1,6 +1,6 @@
-// What recording a download costs: a fresh service record per attempt, as each program run
-// opens it, with the hash of the download file; once on a new record and once on a record of
-// many attempts. Prints "new_ms full_ms attempts".
+// What recording a download costs, its row hashed and chained: a fresh service record per attempt,
+// as each program run opens it, with the hash of the download file; once on a new record and once
+// on a record of many attempts. Prints "new_ms full_ms attempts".
 #include <chrono>
 #include <cstdio>
 #include <filesystem>

@@ -3,9 +3,11 @@
 // counts as the engine saw them in simulated time.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "history/download_recorder.h"
 #include "history/history_report.h"
@@ -233,14 +235,22 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         bool confirmed;
         bool resent;
         int restarts;
+        std::string resendsByArea, restartsByArea;
+        std::string reason;  // the start of it
     };
     const Case cases[] = {
-        {"confirmed", "", false, kOutcomeSuccess, true, false, 0},
-        {"a resend", "silent:DL:3:1", false, kOutcomeSuccess, true, true, 0},
-        {"a restart granted", "restart:P2:3:1", false, kOutcomeSuccess, true, false, 1},
-        {"the instrument aborts", "abort:DL:4", false, kOutcomeAborted, false, false, 0},
-        {"silent at CLOSE", "silent:CLOSE", false, kOutcomeFailed, false, true, 0},
-        {"the port vanishes", "", true, kOutcomePortLost, false, false, 0},
+        {"confirmed", "", false, kOutcomeSuccess, true, false, 0, "P2=0 P3=0 P4=0 P1=0",
+         "P2=0 P3=0 P4=0 P1=0", ""},
+        {"a resend", "silent:DL:3:1", false, kOutcomeSuccess, true, true, 0, "P2=1 P3=0 P4=0 P1=0",
+         "P2=0 P3=0 P4=0 P1=0", ""},
+        {"a restart granted", "restart:P3:3:1", false, kOutcomeSuccess, true, false, 1,
+         "P2=0 P3=0 P4=0 P1=0", "P2=0 P3=1 P4=0 P1=0", ""},
+        {"the instrument aborts", "abort:DL:4", false, kOutcomeAborted, false, false, 0,
+         "P2=0 P3=0 P4=0 P1=0", "P2=0 P3=0 P4=0 P1=0", "abort requested"},
+        {"silent at CLOSE", "silent:CLOSE", false, kOutcomeFailed, false, true, 0,
+         "P2=0 P3=0 P4=0 P1=0", "P2=0 P3=0 P4=0 P1=0", "time-out, given up: CLOSE"},
+        {"the port vanishes", "", true, kOutcomePortLost, false, false, 0, "P2=0 P3=0 P4=0 P1=0",
+         "P2=0 P3=0 P4=0 P1=0", "serial port failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,6 +294,19 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         }
         EXPECT_EQ(a.resends > 0, c.resent);
         EXPECT_EQ(a.restarts, c.restarts);
+        // Schema 2's facts: the line's, the writer's, the chain's.
+        EXPECT_EQ(a.resendsByArea, c.resendsByArea);
+        EXPECT_EQ(a.restartsByArea, c.restartsByArea);
+        EXPECT_TRUE(a.reason.starts_with(c.reason)) << a.reason;
+        EXPECT_EQ(a.parityAtEnd, "n");
+        if (c.confirmed) {
+            EXPECT_GT(a.rttMedianMs, 0);  // the instrument answers after 2 ms
+        }
+        EXPECT_GE(a.rttWorstMs, a.rttMedianMs);
+        EXPECT_EQ(a.pid, ::getpid());
+        EXPECT_FALSE(a.bootId.empty());
+        EXPECT_TRUE(a.usbVendor.empty());  // no adapter behind the simulated port
+        EXPECT_TRUE(ServiceRecord::Verify(records.path() + "/h.sqlite").whole);
     }
 }
 
@@ -427,6 +450,41 @@ TEST(History_Journal, RollbackJournalOnANetworkFileSystem) {
         if (c.noted && !notes.empty()) {
             EXPECT_NE(notes[0].find("network file system"), std::string::npos) << notes[0];
         }
+    }
+}
+
+// An attempt whose program still runs here reads as running; one whose program is gone (or
+// ran on another boot) as interrupted.
+TEST(History_Record, LiveAttemptsReadAsRunning) {
+    struct Case {
+        const char* name;
+        int64_t pid;
+        bool sameBoot;
+        bool running;
+    };
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string boot;
+    std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
+    const Case cases[] = {
+        {"this process", ::getpid(), true, true},
+        {"a process that is gone", 0x3FFFFFFF, true, false},
+        {"this process's number on another boot", ::getpid(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::TempDir d;
+        ServiceRecord record(d.path() + "/h.sqlite", {});
+        Attempt a = awkward();
+        a.host = host;
+        a.pid = c.pid;
+        a.bootId = c.sameBoot ? boot : "another-boot";
+        ASSERT_GT(record.start(a), 0);
+        std::string error;
+        const auto rows = ServiceRecord::Read(d.path() + "/h.sqlite", {}, error);
+        ASSERT_TRUE(rows && rows->size() == 1) << error;
+        EXPECT_EQ(rows->front().running, c.running);
+        EXPECT_NE(HistoryTable(*rows).find(c.running ? "running" : "interrupted"), std::string::npos);
     }
 }
 
