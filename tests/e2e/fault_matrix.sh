@@ -19,7 +19,8 @@ export ZX917_TICK_MS=20
 
 "$bin/zx917-mkfile" --bytes 8000 "$work/NEW.HEX" >/dev/null
 
-# name | simulator options | outcome: ok, failed (transfer) or noport (identification)
+# name | simulator options | outcome: ok, failed (transfer), portlost (the line hung up) or
+#      noport (identification)
 #      | the program's own options, when they differ from the defaults
 matrix=(
     "plain||ok"
@@ -42,7 +43,7 @@ matrix=(
     "identity only|--idn-only|failed"
     "no download mode|--no-download-mode|noport"
     "wrong REVC|--wrong-revc|failed"
-    "hang-up mid-transfer|--fault hangup:DL:20|failed"
+    "hang-up mid-transfer|--fault hangup:DL:20|portlost"
     "silent at *CLS|--fault silent:*CLS|ok"
     "silent at the error query|--fault silent:SYSTem:ERRor?|failed"
     "silent at *IDN?|--fault silent:*IDN?|ok"
@@ -114,8 +115,12 @@ for row in "${matrix[@]}"; do
         [ "$rc" = 1 ] || problems+=("exit $rc, not 1")
         grep -q "^Download failed.$" "$work/err" || problems+=("no 'Download failed.'")
         ;;
+    portlost)
+        [ "$rc" = 3 ] || problems+=("exit $rc, not 3 (the port)")
+        grep -q "^Download failed.$" "$work/err" || problems+=("no 'Download failed.'")
+        ;;
     noport)
-        [ "$rc" = 1 ] || problems+=("exit $rc, not 1")
+        [ "$rc" = 4 ] || problems+=("exit $rc, not 4 (not identified)")
         grep -q "^Communication port does not exist,$" "$work/err" || problems+=("no entry 0")
         grep -q "Download failed." "$work/err" && problems+=("a transfer was started")
         ;;
