@@ -209,7 +209,7 @@ void ServiceRecord::startWaiting(int ms) {
 }
 
 ServiceRecord::~ServiceRecord() {
-    sqlite3_close(db_);
+    sqlite3_close_v2(db_);
 }
 
 void ServiceRecord::fail(const std::string& what) {
@@ -217,10 +217,10 @@ void ServiceRecord::fail(const std::string& what) {
         problem_ = "service record " + path_ + ": " + what;
         if (warn_) warn_(problem_ + "; this download is not recorded");
     }
-    // The next write opens the file afresh.
+    // The next write opens the file afresh; a statement still open lets the handle go with it.
     if (db_ != nullptr) {
         exec(db_, "ROLLBACK");
-        sqlite3_close(db_);
+        sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 }
@@ -237,7 +237,7 @@ bool ServiceRecord::open() {
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         const std::string why = reason(db_);
-        sqlite3_close(db_);
+        sqlite3_close_v2(db_);
         db_ = nullptr;
         fail("cannot be opened (" + why + ")");
         return false;
@@ -438,7 +438,7 @@ std::optional<std::vector<Attempt>> ServiceRecord::Read(const std::string& path,
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         error = path + " cannot be opened: " + reason(db);
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return std::nullopt;
     }
     sqlite3_busy_timeout(db, 15000);
@@ -472,7 +472,7 @@ std::optional<std::vector<Attempt>> ServiceRecord::Read(const std::string& path,
             }
         }
     }
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
     return out;
 }
 
@@ -483,7 +483,7 @@ ChainCheck ServiceRecord::Verify(const std::string& path) {
     if (!std::filesystem::exists(path, ec) ||
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         check.why = path + " cannot be opened";
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return check;
     }
     sqlite3_busy_timeout(db, 15000);
@@ -511,7 +511,7 @@ ChainCheck ServiceRecord::Verify(const std::string& path) {
             prev = a.rowHash;
         }
     }
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
     return check;
 }
 
