@@ -10,6 +10,9 @@
 #      (driven by clicks, offscreen without a display): wall time / ideal, and CPU share
 #  (f) what recording a download in the service record costs, on a new record and on one of
 #      2000 attempts, against the 50 ms it may add
+#  (g) the station: three instruments at once against one alone (whole batch), and eight at
+#      the emulated line rate: the station's CPU share and memory, each transfer against a
+#      lone command-line transfer
 # Usage: bench/bench.sh [--quick | PARTS]   (--quick: a, b and c; PARTS: letters, e.g. "de")
 set -euo pipefail
 zx917_root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,7 +29,7 @@ cleanup() {
 trap cleanup EXIT
 export ZX917_HISTORY="$work/history.sqlite"  # the benchmarks' downloads stay out of the user's
 
-parts="abcdef"
+parts="abcdefg"
 [ "${1:-}" = "--quick" ] && parts="abc"
 [ -n "${1:-}" ] && [ "${1:-}" != "--quick" ] && parts="$1"
 part() { [[ "$parts" == *"$1"* ]]; }
@@ -156,4 +159,66 @@ if part f; then
     read -r fresh full attempts < <("$zx917_root/build/bench/zx917-history-bench" "$work/record" \
         "$work/REC.HEX" 2000)
     python3 -c "print(f'    new record {$fresh:.1f} ms, record of $attempts attempts {$full:.1f} ms; of the 50 ms allowed: ratio {max($fresh, $full) / 50:.3f}')"
+fi
+
+if part g; then
+    echo "(g) the station, emulated line rate 38400 baud 8E1"
+    "$bin/zx917-mkfile" --revision A.02.00 --bytes 60000 "$work/STATION.HEX" >/dev/null
+    # n instruments, each on its own terminal, each ending after its download.
+    start_sims() {
+        sims=()
+        for i in $(seq "$1"); do
+            rm -rf "$work/s$i"; mkdir -p "$work/s$i"
+            "$bin/zx917-sim" --link "$work/s$i/com1" --once --line-rate --answer-delay 0 \
+                --program-delay 500 --identity "Quorvex,ZX917,SN$((5000 + i)),FW" \
+                --expect "$work/STATION.HEX" --report "$work/s$i/report.json" 2>/dev/null &
+            sims+=($!)
+        done
+        for i in $(seq "$1"); do
+            for _ in $(seq 50); do [ -e "$work/s$i/com1" ] && break; sleep 0.05; done
+        done
+    }
+    # Starts the station on n instruments; prints "wall cpu_s peak_kB" when every sim ended.
+    run_station() {
+        local ports=() start end
+        for i in $(seq "$1"); do ports+=(--port "$work/s$i/com1"); done
+        start=$(date +%s.%N)
+        QT_QPA_PLATFORM=offscreen "$zx917_root/build/tools/zx917-station" --file "$work/STATION.HEX" \
+            --start --history "$work/station.sqlite" "${ports[@]}" >/dev/null 2>&1 &
+        local station=$!
+        for p in "${sims[@]}"; do while kill -0 "$p" 2>/dev/null; do sleep 0.05; done; done
+        end=$(date +%s.%N)
+        # Its CPU (user + system ticks) and its peak memory, read before it goes.
+        local ticks peak
+        ticks=$(awk '{print $14 + $15}' "/proc/$station/stat")
+        peak=$(awk '/VmHWM/ {print $2}' "/proc/$station/status")
+        kill "$station"; wait "$station" 2>/dev/null || true
+        python3 -c "import os; print($end - $start, $ticks / os.sysconf('SC_CLK_TCK'), $peak)"
+    }
+    transfer_ms() { json "$1" "d['transfer']['ms']"; }
+    # One alone, by the command line.
+    start_sims 1
+    start=$(date +%s.%N)
+    "$bin/zx917-download" download --port "$work/s1/com1" --file "$work/STATION.HEX" --yes \
+        >/dev/null 2>&1
+    for p in "${sims[@]}"; do while kill -0 "$p" 2>/dev/null; do sleep 0.05; done; done
+    lone_wall=$(python3 -c "print($(date +%s.%N) - $start)")
+    lone_ms=$(transfer_ms "$work/s1/report.json")
+    [ "$(json "$work/s1/report.json" "d['verdict']")" = success ] || exit 1
+    # Three at once by the station.
+    start_sims 3
+    read -r wall3 cpu3 peak3 < <(run_station 3)
+    for i in 1 2 3; do [ "$(json "$work/s$i/report.json" "d['verdict']")" = success ] || exit 1; done
+    python3 -c "print(f'    three at once: {$wall3:.1f} s, one alone {$lone_wall:.1f} s: ratio {$wall3 / $lone_wall:.3f}')"
+    # Eight at once.
+    start_sims 8
+    read -r wall8 cpu8 peak8 < <(run_station 8)
+    worst=0
+    for i in $(seq 8); do
+        [ "$(json "$work/s$i/report.json" "d['verdict']")" = success ] || exit 1
+        worst=$(python3 -c "print(max($worst, $(transfer_ms "$work/s$i/report.json")))")
+    done
+    python3 -c "print(f'    eight at once: station CPU {100 * $cpu8 / $wall8:.2f} % of a core over {$wall8:.1f} s,'
+      f' peak memory {$peak8 / 1024:.1f} MB; slowest transfer {$worst:.0f} ms, lone {$lone_ms} ms:'
+      f' ratio {$worst / $lone_ms:.3f}')"
 fi

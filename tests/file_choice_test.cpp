@@ -56,9 +56,29 @@ TEST(FileChoice_List, PatternLengthCaseAndTheRealName) {
     };
     const std::vector<std::string> folder = {"a.hex", "Readme", "LONGNAME12.HEX", "B.BIN"};
     const Case cases[] = {
-        {"*.HEX", folder, "*.HEX", {{"a.hex", "A.HEX"}}},
-        {"*.* needs a point", folder, "*.*", {{"a.hex", "A.HEX"}, {"B.BIN", "B.BIN"}}},
-        {"*", folder, "*", {{"a.hex", "A.HEX"}, {"Readme", "README"}, {"B.BIN", "B.BIN"}}},
+        // Names of any length are listed (the 8.3 world's 12-byte rule is gone), sorted.
+        {"*.HEX", folder, "*.HEX", {{"a.hex", "A.HEX"}, {"LONGNAME12.HEX", "LONGNAME12.HEX"}}},
+        {"*.* needs a point",
+         folder,
+         "*.*",
+         {{"a.hex", "A.HEX"}, {"B.BIN", "B.BIN"}, {"LONGNAME12.HEX", "LONGNAME12.HEX"}}},
+        {"*",
+         folder,
+         "*",
+         {{"a.hex", "A.HEX"},
+          {"B.BIN", "B.BIN"},
+          {"LONGNAME12.HEX", "LONGNAME12.HEX"},
+          {"Readme", "README"}}},
+        {"a browser's downloads, in natural order",
+         {"ZX917_A0210.HEX", "good_small.HEX", "file10.hex", "ZX917_A0209.HEX", "good_medium.HEX",
+          "file9.hex"},
+         "*.HEX",
+         {{"file9.hex", "FILE9.HEX"},
+          {"file10.hex", "FILE10.HEX"},
+          {"good_medium.HEX", "GOOD_MEDIUM.HEX"},
+          {"good_small.HEX", "GOOD_SMALL.HEX"},
+          {"ZX917_A0209.HEX", "ZX917_A0209.HEX"},
+          {"ZX917_A0210.HEX", "ZX917_A0210.HEX"}}},
         {"lower-case pattern matches nothing", folder, "*.hex", {}},
         {"one entry per name, the exact one opened",
          {"two.hex", "TWO.HEX", "Two.Hex"},
@@ -82,6 +102,12 @@ TEST(FileChoice_List, PatternLengthCaseAndTheRealName) {
             got.emplace_back(n.name, n.shown);
         EXPECT_EQ(got, c.listed) << c.name;
     }
+    // The order itself: numbers by value (leading zeros aside), letters without regard to case.
+    EXPECT_TRUE(NaturalLess(U"A2", U"a10"));
+    EXPECT_TRUE(NaturalLess(U"A0009", U"A10"));
+    EXPECT_FALSE(NaturalLess(U"A10", U"A9"));
+    EXPECT_TRUE(NaturalLess(U"ab", U"ABC"));
+    EXPECT_FALSE(NaturalLess(U"abc", U"ABC"));
     EXPECT_EQ(SameNameRegardlessOfCase({"x.hex", "lower.hex"}, "LOWER.HEX"), "lower.hex");
     EXPECT_EQ(SameNameRegardlessOfCase({"\xff.hex"}, "\xef\xbf\xbd.HEX"), "\xff.hex");
     EXPECT_FALSE(SameNameRegardlessOfCase({"x.hex"}, "Y.HEX"));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -12,6 +13,7 @@ namespace zx917 {
 void TerminalDialogs::critical(const std::string& text, const std::string& detail) {
     ++criticals_;
     last_ = text;
+    if (onMessage) onMessage("critical", text, detail);
     if (quiet_) return;
     std::cerr << CrLfToLf(text) << std::endl;
     // The detail under the message, indented as the terminal shows what stands behind it.
@@ -23,17 +25,18 @@ void TerminalDialogs::critical(const std::string& text, const std::string& detai
     }
 }
 
-bool TerminalDialogs::question(const std::string& text) {
+bool TerminalDialogs::question(const std::string& text, bool cancelByDefault) {
     last_ = text;
-    const bool ok = ask(text);
+    const bool ok = ask(text, cancelByDefault);
     declined_ = declined_ || !ok;
+    if (onAnswer) onAnswer(text, ok);
     return ok;
 }
 
-bool TerminalDialogs::ask(const std::string& text) {
+bool TerminalDialogs::ask(const std::string& text, bool cancelByDefault) {
     if (quiet_) return false;
     std::cerr << CrLfToLf(text);
-    if (assumeYes_) {
+    if (assumeYes_ || std::find(answeredOk_.begin(), answeredOk_.end(), text) != answeredOk_.end()) {
         std::cerr << " [OK]" << std::endl;
         return true;
     }
@@ -41,7 +44,8 @@ bool TerminalDialogs::ask(const std::string& text) {
         std::cerr << " [Cancel: no terminal to answer on]" << std::endl;
         return false;
     }
-    std::cerr << " [OK/Cancel] " << std::flush;
+    // Enter without an answer is Cancel, whatever the question.
+    std::cerr << (cancelByDefault ? " [OK/Cancel, Enter: Cancel] " : " [OK/Cancel] ") << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
     return answer == "OK" || answer == "ok" || answer == "y" || answer == "yes" || answer == "Y";
@@ -49,6 +53,7 @@ bool TerminalDialogs::ask(const std::string& text) {
 
 void TerminalDialogs::information(const std::string& text) {
     last_ = text;
+    if (onMessage) onMessage("information", text, {});
     if (quiet_) return;
     std::cerr << CrLfToLf(text) << std::endl;
 }

@@ -1,7 +1,10 @@
 // Message boxes on a terminal: messages on stderr, questions answered on the terminal.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/dialogs.h"
 
@@ -13,25 +16,34 @@ public:
     explicit TerminalDialogs(bool assumeYes = false) : assumeYes_(assumeYes) {}
     using Dialogs::critical;
     void critical(const std::string& text, const std::string& detail) override;
-    bool question(const std::string& text) override;
+    using Dialogs::question;
+    bool question(const std::string& text, bool cancelByDefault) override;
     void information(const std::string& text) override;
     void beep() override;
 
     int criticalCount() const { return criticals_; }
     // After a stop: the messages the ending run would show stay unsaid, every question Cancel.
     void setQuiet(bool quiet) { quiet_ = quiet; }
+    // This question is answered OK without asking: the engineer answered it beforehand.
+    void answerOk(std::string text) { answeredOk_.push_back(std::move(text)); }
+    // Every message (kind "critical" or "information"), as it is shown.
+    std::function<void(const char* kind, const std::string& text, const std::string& detail)>
+        onMessage;
+    // Every answer, as it is given.
+    std::function<void(const std::string& text, bool ok)> onAnswer;
     // A question was answered with Cancel: the engineer stopped.
     bool declined() const { return declined_; }
     const std::string& lastMessage() const { return last_; }
 
 private:
-    bool ask(const std::string& text);
+    bool ask(const std::string& text, bool cancelByDefault);
 
     bool assumeYes_;
     bool quiet_ = false;
     int criticals_ = 0;
     bool declined_ = false;
     std::string last_;
+    std::vector<std::string> answeredOk_;
 };
 
 }  // namespace zx917

@@ -12,8 +12,11 @@ public:
     // what to do (the message itself stays the program's own text).
     virtual void critical(const std::string& text, const std::string& detail) = 0;
     void critical(const std::string& text) { critical(text, {}); }
-    // OK and Cancel; true when OK was pressed. Closing the box counts as Cancel.
-    virtual bool question(const std::string& text) = 0;
+    // OK and Cancel; true when OK was pressed. Closing the box counts as Cancel. A question
+    // whose OK is dangerous (firmware for other hardware, a downgrade) has Cancel as its
+    // default: Enter, the key that gets an engineer through a wizard, says Cancel.
+    virtual bool question(const std::string& text, bool cancelByDefault) = 0;
+    bool question(const std::string& text) { return question(text, false); }
     virtual void information(const std::string& text) = 0;
     virtual void beep() = 0;
 };

@@ -14,4 +14,19 @@ inline constexpr std::string_view kProgramIconSvg =
 </svg>
 )";
 
+// The station's: three instruments in a row, each with firmware going in.
+inline constexpr std::string_view kStationIconSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+  <rect x="0.5" y="6" width="4.5" height="8" rx="1" fill="#3c6eaa" stroke="#1e283c" stroke-width="0.6"/>
+  <rect x="5.75" y="6" width="4.5" height="8" rx="1" fill="#3c6eaa" stroke="#1e283c" stroke-width="0.6"/>
+  <rect x="11" y="6" width="4.5" height="8" rx="1" fill="#3c6eaa" stroke="#1e283c" stroke-width="0.6"/>
+  <polygon points="2,1 3.5,1 3.5,3 4.5,3 2.75,5.5 1,3 2,3" fill="#fac828"/>
+  <polygon points="7.25,1 8.75,1 8.75,3 9.75,3 8,5.5 6.25,3 7.25,3" fill="#fac828"/>
+  <polygon points="12.5,1 14,1 14,3 15,3 13.25,5.5 11.5,3 12.5,3" fill="#fac828"/>
+  <rect x="1.5" y="8" width="2.5" height="2" fill="#c8e6ff"/>
+  <rect x="6.75" y="8" width="2.5" height="2" fill="#c8e6ff"/>
+  <rect x="12" y="8" width="2.5" height="2" fill="#c8e6ff"/>
+</svg>
+)";
+
 }  // namespace zx917

@@ -15,6 +15,8 @@ inline constexpr const char* kHelpFileSuffix = ".HLP";
 inline constexpr const char* kClipFileName = "Filemove.avi";
 // One application id for the desktop entry, the AppStream component and the icon.
 inline constexpr const char* kAppId = "com.quorvex.zx917a";
+// The station's, beside it.
+inline constexpr const char* kStationAppId = "com.quorvex.zx917station";
 
 // The folder that holds the running executable (no trailing separator but at the root).
 std::string ProgramFolder();

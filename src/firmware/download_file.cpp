@@ -67,7 +67,7 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
 
     if (ask == 1 && NeedsHardwareChange(p.app.CurrentRevision, p.app.NewRevision)) {
         p.dialogs.beep();
-        if (!p.dialogs.question(p.texts.MessageTable[kMsgHardwareChange])) return std::nullopt;
+        if (!p.dialogs.question(p.texts.MessageTable[kMsgHardwareChange], true)) return std::nullopt;
     }
     return checked;
 }

@@ -97,6 +97,33 @@ std::u32string RetFileText(std::u32string_view previous, std::u32string_view pro
     return typeInto(previous, proposed, RetFileKey);
 }
 
+bool NaturalLess(std::u32string_view a, std::u32string_view b) {
+    auto digit = [](char32_t c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // A run of digits against a run of digits: by value, leading zeros aside.
+            std::size_t ie = i, je = j;
+            while (ie < a.size() && digit(a[ie])) ++ie;
+            while (je < b.size() && digit(b[je])) ++je;
+            std::size_t is = i, js = j;
+            while (is + 1 < ie && a[is] == '0') ++is;
+            while (js + 1 < je && b[js] == '0') ++js;
+            if (ie - is != je - js) return ie - is < je - js;
+            if (const auto c = a.substr(is, ie - is).compare(b.substr(js, je - js)); c != 0)
+                return c < 0;
+            i = ie;
+            j = je;
+            continue;
+        }
+        const char32_t x = UpperCaseChar(a[i]), y = UpperCaseChar(b[j]);
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 std::vector<ListedName> ListedFileNames(const std::vector<std::string>& names,
                                         std::string_view pattern) {
     const std::u32string pat = DecodeUtf8(pattern);
@@ -109,10 +136,14 @@ std::vector<ListedName> ListedFileNames(const std::vector<std::string>& names,
             if (name == out[at->second].shown) out[at->second].name = name;
             continue;
         }
-        if (!WildcardMatch(shown, pat) || AnsiByteLengthUtf8(name) > kNameLimitBytes) continue;
+        if (!WildcardMatch(shown, pat)) continue;
         listed.emplace(shown, out.size());
         out.push_back({name, EncodeUtf8(shown)});
     }
+    // Whatever order the file system keeps them in: case-insensitively, numbers by value.
+    std::stable_sort(out.begin(), out.end(), [](const ListedName& a, const ListedName& b) {
+        return NaturalLess(DecodeUtf8(a.shown), DecodeUtf8(b.shown));
+    });
     return out;
 }
 

@@ -9,7 +9,8 @@
 
 namespace zx917 {
 
-// A name of more bytes is never listed; the type box takes no more.
+// The type box takes no more bytes than this (without its fillers); listed names and the name
+// box have no limit.
 inline constexpr int kNameLimitBytes = 12;
 
 // Upper case as the chooser shows names: ASCII and Latin-1 letters; other characters unchanged.
@@ -32,10 +33,14 @@ struct ListedName {
     std::string shown;  // the name in upper case, UTF-8
 };
 
-// The names of a folder's plain files (in the file system's order) that the file list shows:
-// those whose upper-case form matches the pattern as a whole and that take at most 12 bytes,
-// each upper-case form once, opening the name written as shown when there is one, else the
-// first in the folder's order.
+// Case-insensitive order with the numbers in a name by value: ZX917_A0209 before ZX917_A0210,
+// FILE9 before FILE10.
+bool NaturalLess(std::u32string_view a, std::u32string_view b);
+
+// The names of a folder's plain files (given in the file system's order) that the file list
+// shows: those whose upper-case form matches the pattern as a whole, whatever their length,
+// each upper-case form once (opening the name written as shown when there is one, else the
+// first in the folder's order), sorted with NaturalLess.
 std::vector<ListedName> ListedFileNames(const std::vector<std::string>& names,
                                         std::string_view pattern);
 

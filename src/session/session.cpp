@@ -51,7 +51,7 @@ void Session::forget(const std::string& hexFolder) {
 bool Session::confirmNewerOrEqual() {
     const AppState& app = world_.app;
     return !CurrentIsNewerOrEqual(app.CurrentRevision, app.SelectedRevision) ||
-           dialogs_.question(world_.texts.MessageTable[kMsgCurrentIsNewer]);
+           dialogs_.question(world_.texts.MessageTable[kMsgCurrentIsNewer], true);
 }
 
 bool Session::prepare() {

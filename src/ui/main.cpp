@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/identity.h"
+#include "ui/wizard/front_call.h"
 #include "ui/wizard/instance_lock.h"
 #include "ui/wizard/program.h"
 #include "ui/common/icon_image.h"
@@ -13,7 +14,11 @@ namespace {
 
 constexpr const char* kDescription =
     "The ZX917 firmware download wizard. Com1 and Com2 are $ZX917_COM1 and $ZX917_COM2 when\n"
-    "set, else the first and second serial port the system lists (USB and ACM adapters first).";
+    "set, else the first and second serial port the system lists (USB and ACM adapters first).\n"
+    "Download files are looked for first in the HEX folder beside the program; installed from\n"
+    "its package, the program uses ~/.local/share/ZX917A/HEX instead (a hidden folder: the\n"
+    "file window's Lookin list leads back to it as \"Download files (HEX)\").\n"
+    "A second start brings the running window to the front.";
 
 // The options, read before any window exists: --help and --version need no display.
 struct Arguments {
@@ -63,16 +68,23 @@ Arguments parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Arguments arguments = parse(argc, argv);
     if (arguments.exitNow) return *arguments.exitNow;
-    // A second copy ends at once: no window, no message, no folder, no change to the port.
+    // A second copy brings the first to the front, then ends: no window of its own, no
+    // folder, no change to the port.
     zx917::ui::InstanceLock lock;
-    if (!lock.acquire()) return 0;
+    if (!lock.acquire()) {
+        QCoreApplication core(argc, argv);
+        zx917::ui::FrontCall::call(lock.socketPath());
+        return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("ZX917A");
     QApplication::setApplicationVersion(zx917::kVersion);
     QApplication::setWindowIcon(zx917::ui::ProgramIcon());
     QGuiApplication::setDesktopFileName(zx917::kAppId);
-    zx917::ui::Program program(arguments.options);
+    zx917::ui::ProgramOptions options = arguments.options;
+    options.frontSocket = lock.socketPath();
+    zx917::ui::Program program(options);
     program.Main();
     return QApplication::exec();
 }

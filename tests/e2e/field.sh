@@ -181,6 +181,27 @@ inhibit)
         >"$work/out" 2>"$work/err" || fail "without a bus: exit status $?"
     expect_in "no sleep inhibitor" "$work/trace"
     ;;
+enter)
+    # An engineer answering at a terminal with Enter alone: the dangerous questions (other
+    # hardware, the instrument's own revision or newer) answer Cancel and say so.
+    for case in hardware:B.01.00:A.01.02 newer:A.02.00:A.02.00; do
+        IFS=: read -r what file instrument <<<"$case"
+        "$bin/zx917-mkfile" --revision "$file" --bytes 8000 "$work/NEW.HEX" >/dev/null
+        start_sim --revision "$instrument"
+        (sleep 2; printf '\r') | timeout 60 script -qec "$bin/zx917-download download --port $work/com1 --file $work/NEW.HEX" /dev/null >"$work/out" 2>&1
+        status=$?
+        [ $status = 6 ] || { cat "$work/out" >&2; fail "$what: exit status $status, not 6"; }
+        expect_in "[OK/Cancel, Enter: Cancel]" "$work/out"
+        [ "$what" = hardware ] && expect_in "Did you change the hardware?" "$work/out"
+        [ "$what" = newer ] && expect_in "OK to continue?" "$work/out"
+        kill "${pids[-1]}" 2>/dev/null
+        wait "${pids[-1]}" 2>/dev/null
+        [ -s "$work/report.json" ] || fail "$what: no report from the simulator"
+        grep -q '"command": "OPEN"' "$work/report.json" && fail "$what: the download began"
+        rm -f "$work/report.json"
+        rm -f "$work/com1"
+    done
+    ;;
 *)
     fail "unknown scenario"
     ;;

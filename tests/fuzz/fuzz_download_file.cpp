@@ -18,7 +18,8 @@ namespace {
 struct NoDialogs : zx917::Dialogs {
     using zx917::Dialogs::critical;
     void critical(const std::string&, const std::string&) override {}
-    bool question(const std::string&) override { return true; }
+    using zx917::Dialogs::question;
+    bool question(const std::string&, bool) override { return true; }
     void information(const std::string&) override {}
     void beep() override {}
 };

@@ -34,10 +34,14 @@ echo "== unpacked into a scratch root"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root"/usr/share/applications/com.quorvex.zx917a.desktop
+desktop-file-validate "$root"/usr/share/applications/com.quorvex.zx917station.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/com.quorvex.zx917a.metainfo.xml
 for f in /usr/share/icons/hicolor/scalable/apps/com.quorvex.zx917a.svg \
     /usr/share/icons/hicolor/256x256/apps/com.quorvex.zx917a.png \
-    /usr/share/man/man1/zx917a.1.gz /usr/share/doc/zx917/copyright \
+    /usr/share/icons/hicolor/scalable/apps/com.quorvex.zx917station.svg \
+    /usr/share/icons/hicolor/48x48/apps/com.quorvex.zx917station.png \
+    /usr/share/man/man1/zx917a.1.gz /usr/share/man/man1/zx917-station.1.gz \
+    /usr/share/doc/zx917/copyright /usr/bin/zx917-station \
     /usr/lib/zx917/ZX917A.HLP /usr/lib/zx917/Filemove.avi /usr/lib/zx917/ZX917A.installed \
     /usr/lib/udev/rules.d/60-zx917-serial.rules; do
     [ -s "$root$f" ] || { echo "missing: $f" >&2; exit 1; }
@@ -78,7 +82,9 @@ version="$(dpkg-deb -f "$deb" Version)"
 "$root"/usr/bin/zx917-download --version | grep -qx "zx917-download ${version%-*}"
 "$root"/usr/bin/zx917a --version | grep -qx "zx917a ${version%-*}"
 "$root"/usr/bin/zx917-sim --help | grep -q "^usage: zx917-sim"
-for p in zx917a zx917-download zx917-sim; do
+"$root"/usr/bin/zx917-station --version | grep -qx "zx917-station ${version%-*}"
+"$root"/usr/bin/zx917-station --help | grep -q "^usage: zx917-station"
+for p in zx917a zx917-download zx917-sim zx917-station; do
     status=0
     "$root/usr/bin/$p" --no-such-option >/dev/null 2>&1 || status=$?
     [ "$status" = 2 ] || { echo "$p: an unknown option ended with $status, not 2" >&2; exit 1; }

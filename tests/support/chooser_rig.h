@@ -21,6 +21,7 @@ struct ChooserRig {
         InitDefaults(app, folder.path());
         std::filesystem::create_directory(app.HexFolder);
         app.CurrentRevision = "A.01.02";
+        downloadFolder = app.HexFolder;
     }
 
     // Loads a fresh chooser, as every click on the file-selection button does.
@@ -33,7 +34,8 @@ struct ChooserRig {
                              .programFolder = folder.path(),
                              .showHelp = [this](int32_t c) { helpAsked.push_back(c); },
                              .listFiles = listFiles,
-                             .previous = chosen});
+                             .previous = chosen,
+                             .downloadFolder = downloadFolder});
         // The wizard takes the chooser's result as it is left.
         QObject::connect(chooser.get(), &QDialog::finished, [this, c = chooser.get()] {
             const ui::ChooserResult& result = c->choice();
@@ -96,6 +98,7 @@ struct ChooserRig {
     std::unique_ptr<ui::FrmNewSel> chooser;
     std::optional<ChosenFile> chosen;  // the last file opened, as the wizard keeps it
     std::vector<int32_t> helpAsked;
+    std::string downloadFolder;  // the program's, as start-up made it: the first place
     // The file listing; the real one when empty.
     std::function<std::optional<std::vector<std::string>>(const std::string&)> listFiles;
 };

@@ -26,8 +26,10 @@ public:
         shown.push_back({"critical", text});
         details.push_back(detail);
     }
-    bool question(const std::string& text) override {
+    using Dialogs::question;
+    bool question(const std::string& text, bool cancelByDefault) override {
         shown.push_back({"question", text});
+        if (cancelByDefault) cancelDefaults.push_back(text);
         if (answers.empty()) return false;
         const bool a = answers.front();
         answers.pop_front();
@@ -37,6 +39,7 @@ public:
     void beep() override { shown.push_back({"beep", ""}); }
 
     std::vector<Shown> shown;
+    std::vector<std::string> cancelDefaults;  // the questions asked with Cancel as their default
     std::vector<std::string> details;  // each critical message's detail, in order
     std::deque<bool> answers;  // OK = true; when empty, Cancel
 };

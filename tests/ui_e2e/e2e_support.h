@@ -98,6 +98,9 @@ public:
         currentWait() = "the test to start";
     }
     std::deque<bool> answers;  // questions: OK when true; a question beyond them is a failure
+    // The next questions are answered with the Enter key, to the box's focus widget, as an
+    // engineer hurrying through does: what they answer is the box's default.
+    int enterKeys = 0;
     // What to do in the next file chooser, once it is the active window; one chooser each time
     // it is set.
     std::function<void(ui::FrmNewSel&)> chooser;
@@ -124,6 +127,15 @@ private:
 
     void answerBox(QMessageBox* box) {
         const bool question = box->button(QMessageBox::Cancel) != nullptr;
+        if (question && enterKeys > 0) {
+            --enterKeys;
+            texts.push_back(box->text().toStdString());
+            QPointer<QMessageBox> b(box);
+            QTimer::singleShot(answerAfterMs, box, [b] {
+                if (b) pressKey(b, Qt::Key_Return);
+            });
+            return;
+        }
         if (question && answers.empty()) {
             reject(box, "a question beyond the answers given");
             return;

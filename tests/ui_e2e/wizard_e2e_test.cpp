@@ -1,8 +1,6 @@
 // The whole wizard by clicks and keys, with the real adapter, timers and message boxes,
-// against zx917-sim; closing it while it waits; one copy at a time.
-#include <fcntl.h>
+// against zx917-sim; closing it while it waits.
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest-spi.h>
@@ -409,7 +407,7 @@ TEST(E2e_OneRoad, AttemptEndsBeforeItsMessageIsRead) {
     std::string error;
     const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
     ASSERT_TRUE(rows && rows->size() == 1) << error;
-    EXPECT_EQ(rows->front().outcome, "aborted by instrument");
+    EXPECT_EQ(rows->front().outcome, "aborted_by_instrument");
     EXPECT_GE(total, 3000);
     EXPECT_LT(rows->front().durationMs, total - 2500) << "the box's time was counted";
 }
@@ -624,50 +622,6 @@ TEST(E2e_WizardDeathTest, ClosingWhileWaitingEndsTheProcess) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_LT(t.elapsed(), 60000);
-}
-
-// True while another process holds the lock file.
-bool lockHeld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return held;
-}
-
-TEST(E2e_Instance, OneCopyAtATime) {
-    gen::TempDir runtime;
-    const std::string lock = runtime.path() + "/ZX917A.lock";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
-    env.insert("ZX917_COM1", "/nonexistent");
-    const QString exe = QString::fromStdString(test::kProgramDir + "/ZX917A");
-    auto start = [&](QProcess& p) {
-        p.setProcessEnvironment(env);
-        p.setProgram(exe);
-        p.start();
-        return p.waitForStarted(kStep);
-    };
-    QProcess first;
-    ASSERT_TRUE(start(first));
-    ASSERT_TRUE(test::waitFor("the lock held", [&] { return lockHeld(lock); }, kStep));
-    QProcess second;
-    ASSERT_TRUE(start(second));
-    ASSERT_TRUE(second.waitForFinished(kStep));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAll().isEmpty());
-    EXPECT_EQ(first.state(), QProcess::Running);
-    // A copy that crashed leaves nothing that blocks the next start.
-    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-    first.waitForFinished(kStep);
-    QProcess third;
-    ASSERT_TRUE(start(third));
-    ASSERT_TRUE(test::waitFor("the lock held", [&] { return lockHeld(lock); }, kStep));
-    EXPECT_EQ(third.state(), QProcess::Running);
-    third.kill();
-    third.waitForFinished(kStep);
 }
 
 }  // namespace

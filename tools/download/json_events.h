@@ -1,5 +1,5 @@
 // Machine-readable output: one JSON object per line on standard output, each with its "event"
-// (start, identified, progress, resend, restart, check, port, end); the end carries the outcome
+// (start, identified, message, question, progress, resend, restart, check, port, end); the end carries the outcome
 // and the exit status. A station or a script reads this stream.
 #pragma once
 

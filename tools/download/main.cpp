@@ -37,8 +37,10 @@ constexpr const char* kPortOptions = R"(  --port DEV            the port: a devi
                         and every time-out, resend, abort and restart, for support
   --tries N             identify up to N times, closing and reopening the port in between
                         (the instrument switched on late)
-  --json                one JSON object per line on stdout: start, identified, progress
-                        (at most ten a second), resend, restart, end (outcome, exit status)
+  --json                one JSON object per line on stdout: start, identified, message (a
+                        message's text and detail), question (which one, the answer),
+                        progress (at most ten a second), resend, restart, end (outcome, exit
+                        status)
 )";
 
 const std::map<std::string, std::string> kCommandUsage = {
@@ -69,6 +71,13 @@ its progress. Every attempt is kept in the service record.
   --file FILE           the download file
   --yes                 answer every question with OK; without it and without a terminal,
                         every question is answered Cancel
+  --hardware-changed    answer OK to "Did you change the hardware?" (firmware for another
+                        hardware generation than the instrument's)
+  --also-newer          answer OK to "The Current Firmware Revision is newer. OK to
+                        continue?" (the instrument at the file's revision or newer)
+  --start               answer OK to "OK to start the download?"
+  --front-end NAME      who ran it, for the service record: "command line" (the default) or
+                        "station"
   --history FILE        the service record (else $ZX917_HISTORY, else
                         $XDG_DATA_HOME/zx917/history.sqlite)
 )") + kPortOptions + "\n" +

@@ -26,6 +26,7 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
         const std::string& a = args[i];
         const bool takesValue = a == "--port" || a == "--settings" || a == "--trace" ||
                                 a == "--terminator" || a == "--tries" || a == "--history" ||
+                                (a == "--front-end" && download) ||
                                 (a == "--file" && download);
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         if (a == "--port") {
@@ -54,6 +55,16 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
             o.json = true;
         } else if (a == "--yes" && download) {
             o.yes = true;
+        } else if (a == "--hardware-changed" && download) {
+            o.hardwareChanged = true;
+        } else if (a == "--also-newer" && download) {
+            o.alsoNewer = true;
+        } else if (a == "--start" && download) {
+            o.start = true;
+        } else if (a == "--front-end" && download) {
+            o.frontEnd = args[++i];
+            if (o.frontEnd != "command line" && o.frontEnd != "station")
+                return "--front-end " + o.frontEnd + ": \"command line\" or \"station\"";
         } else if (a == "--download-mode" && !download) {
             o.downloadMode = true;
         } else {

@@ -17,6 +17,11 @@ struct PortOptions {
     std::string history;  // the service record; $ZX917_HISTORY or the default when empty
     bool xon = false;
     bool yes = false;
+    // One question each, answered OK beforehand by a front end that asked the engineer its
+    // own way (the station): firmware for other hardware, the instrument at the file's
+    // revision or newer, "OK to start the download?". Any other question keeps its answer.
+    bool hardwareChanged = false, alsoNewer = false, start = false;
+    std::string frontEnd = "command line";  // as the service record names who ran it
     bool json = false;
     bool downloadMode = false;  // identify: also enter the download mode (the AMPS flag)
     int tries = 1;  // identifications, as an engineer pressing Next again after a failure

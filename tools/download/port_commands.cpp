@@ -64,7 +64,7 @@ public:
             recorder = std::make_unique<DownloadRecorder>(RecorderParts{
                 .app = app,
                 .engine = engine,
-                .frontEnd = "command line",
+                .frontEnd = o.frontEnd,
                 .historyPath = o.history,
                 .traceFile = o.trace.empty() ? "" : std::filesystem::absolute(o.trace).string(),
                 .port = port,
@@ -73,6 +73,21 @@ public:
                 }});
         }
         if (trace) inhibitor.onNote = [this](const std::string& n) { trace->event(n); };
+        if (o.hardwareChanged) dialogs.answerOk(texts.MessageTable[kMsgHardwareChange]);
+        if (o.alsoNewer) dialogs.answerOk(texts.MessageTable[kMsgCurrentIsNewer]);
+        if (o.start) dialogs.answerOk(texts.QuestionTable[kQstStart]);
+        dialogs.onMessage = [this](const char* kind, const std::string& text,
+                                   const std::string& detail) {
+            json.send("message", {{"kind", std::string(kind)},
+                                  {"text", Latin1ToUtf8(CrLfToLf(text))},
+                                  {"detail", detail}});
+        };
+        // A program reading the events learns which question ended a run, and how.
+        dialogs.onAnswer = [this](const std::string& text, bool ok) {
+            json.send("question", {{"question", std::string(QuestionName(text))},
+                                   {"text", Latin1ToUtf8(CrLfToLf(text))},
+                                   {"answer", std::string(ok ? "OK" : "Cancel")}});
+        };
         session = std::make_unique<Session>(SessionParts{.world = *this,
                                                          .dialogs = dialogs,
                                                          .view = view,
@@ -162,6 +177,7 @@ public:
     }
 
     FirmwareOperations& operations() { return session->operations(); }
+    const char* QuestionName(const std::string& text) const;
 
     // The end of the command: the one line a stop or a download mode left behind deserves,
     // the end event, and the exit status.
@@ -195,6 +211,14 @@ private:
     int32_t resendsSaid_ = 0;
     int32_t restartsSaid_ = 0;
 };
+
+// The short name of a question for the JSON events.
+const char* Cli::QuestionName(const std::string& text) const {
+    if (text == texts.MessageTable[kMsgHardwareChange]) return "hardware";
+    if (text == texts.MessageTable[kMsgCurrentIsNewer]) return "newer";
+    if (text == texts.QuestionTable[kQstStart]) return "start";
+    return "other";
+}
 
 QCoreApplication& qtCore() {
     static int argc = 1;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <filesystem>
 #include <utility>
 
 #include "app/captions.h"
@@ -11,6 +12,7 @@
 #include "firmware/file_choice.h"
 #include "firmware/revision.h"
 #include "ui/chooser/box_validators.h"
+#include "ui/chooser/elide_delegate.h"
 #include "ui/chooser/folder_files.h"
 #include "ui/chooser/volumes.h"
 #include "ui/common/centre.h"
@@ -67,6 +69,10 @@ FrmNewSel::FrmNewSel(const ChooserParts& parts, QWidget* owner)
     dirlist->setGeometry(twips(120, 840, 2415, 2415));
     File = new QListWidget(this);
     File->setObjectName("File");
+    // Downloaded names are long: the middle gives way, the whole name is the tooltip.
+    File->setTextElideMode(Qt::ElideMiddle);
+    File->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    File->setItemDelegate(new ElideDelegate(File));
     File->setGeometry(twips(2655, 390, 2655, 2415));
     Label2 = makeLabel(this, "Label2", twips(120, 3465, 1335, 255));
     FileName = new QLineEdit(this);
@@ -125,6 +131,13 @@ FrmNewSel::FrmNewSel(const ChooserParts& parts, QWidget* owner)
         if (p_.showHelp) p_.showHelp(property("helpContext").toInt());
     });
 
+    // The places first: the download folder lies hidden under ~/.local once installed, and
+    // there is no other way back to it, or to the home folder, by clicks.
+    for (const Volume& v : Places(p_.downloadFolder)) {
+        drvlist->addItem(v.shown, QByteArray::fromStdString(v.root));
+        drvlist->setItemData(drvlist->count() - 1, FromFileName(v.root), Qt::ToolTipRole);
+    }
+    placeCount_ = drvlist->count();
     for (const Volume& v : MountedVolumes()) {
         drvlist->addItem(v.shown, QByteArray::fromStdString(v.root));
     }
@@ -137,32 +150,46 @@ FrmNewSel::FrmNewSel(const ChooserParts& parts, QWidget* owner)
     };
 }
 
-void FrmNewSel::showDriveOf(const std::string& folder) {
-    const auto root = VolumeOf(folder);
-    if (!root) return;
-    int i = drvlist->findData(QByteArray::fromStdString(*root));
-    if (i < 0) {  // a volume the list left out still shows as the folder's drive
-        drvlist->addItem(FromFileName(*root), QByteArray::fromStdString(*root));
-        i = drvlist->count() - 1;
+std::string FrmNewSel::driveAt(int index) const {
+    return drvlist->itemData(index).toByteArray().toStdString();
+}
+
+int FrmNewSel::driveEntryOf(const std::string& folder) {
+    std::error_code ec;
+    const std::string canonical = std::filesystem::weakly_canonical(folder, ec).string();
+    for (int i = 0; i < placeCount_ && !ec; ++i) {
+        if (driveAt(i) == canonical) return i;
     }
+    const auto root = VolumeOf(folder);
+    if (!root) return -1;
+    for (int i = placeCount_; i < drvlist->count(); ++i) {
+        if (driveAt(i) == *root) return i;
+    }
+    // A volume the list left out still shows as the folder's drive.
+    drvlist->addItem(FromFileName(*root), QByteArray::fromStdString(*root));
+    return drvlist->count() - 1;
+}
+
+void FrmNewSel::showDriveOf(const std::string& folder) {
+    const int i = driveEntryOf(folder);
+    if (i < 0) return;
     drvlist->setCurrentIndex(i);
-    shownDrive_ = *root;
+    shownDrive_ = driveAt(i);
 }
 
 void FrmNewSel::couldNotRead() {
     p_.dialogs.critical(p_.texts.MessageTable[kMsgCouldNotRead]);
 }
 
-// Sets the drive as the load step does: a different drive raises its change.
-void FrmNewSel::setDrive(const std::string& root) {
-    if (root == shownDrive_) return;
-    int i = drvlist->findData(QByteArray::fromStdString(root));
-    if (i < 0) {
-        drvlist->addItem(FromFileName(root), QByteArray::fromStdString(root));
-        i = drvlist->count() - 1;
-    }
-    drvlist->setCurrentIndex(i);
-    drvlist_Change();
+// Sets the drive as the load step does: a different drive raises its change. A place on the
+// volume already shown is no other drive: the folder list goes there next anyway.
+void FrmNewSel::setDrive(int index) {
+    const std::string drive = driveAt(index);
+    if (drive == shownDrive_) return;
+    const bool sameVolume = VolumeOf(drive) == VolumeOf(shownDrive_);
+    drvlist->setCurrentIndex(index);
+    shownDrive_ = drive;
+    if (!sameVolume) drvlist_Change();
 }
 
 void FrmNewSel::Form_Load() {
@@ -201,9 +228,9 @@ void FrmNewSel::Form_Load() {
 
 // Load steps 8 to 10; false on a failure, which the load step recovers from once.
 bool FrmNewSel::loadFolders() {
-    const auto root = VolumeOf(startFolder_);
-    if (!root) return false;
-    setDrive(*root);
+    const int drive = driveEntryOf(startFolder_);
+    if (drive < 0) return false;
+    setDrive(drive);
     if (!dirlist->setPath(startFolder_)) return false;
     const Rev7 revision = choice_.forgotten ? Rev7("       ") : p_.app.SelectedRevision;
     accepted_.reset();
@@ -227,6 +254,7 @@ void FrmNewSel::FillFileList() {
     for (const ListedName& n : ListedFileNames(*names, RetFile->currentText().toStdString())) {
         auto* entry = new QListWidgetItem(QString::fromStdString(n.shown), File);
         entry->setData(kNameRole, QByteArray::fromStdString(n.name));
+        entry->setToolTip(entry->text());
     }
 }
 

@@ -38,6 +38,8 @@ struct ChooserParts {
     // The choice the chooser opens with (the shared state names it): "&Open" starts enabled
     // for it and commits it again.
     std::optional<ChosenFile> previous;
+    // The program's download folder: the drive list's first place. None when empty.
+    std::string downloadFolder;
 };
 
 // How the engineer left the chooser.
@@ -92,17 +94,22 @@ protected:
 
 private:
     bool loadFolders();
-    // Shows the volume of a folder in the drive list without raising its change.
+    // The drive list's entry for a folder: the place that is that folder, else its volume
+    // (added when the list left it out); -1 when the folder does not exist.
+    int driveEntryOf(const std::string& folder);
+    std::string driveAt(int index) const;
+    // Shows the drive of a folder in the drive list without raising its change.
     void showDriveOf(const std::string& folder);
     void couldNotRead();
-    void setDrive(const std::string& root);
+    void setDrive(int index);
     void updateOpen();
 
     ChooserParts p_;
     EnterClicks enterClicks_;
     bool fillFailed_ = false;
     bool folderChanged_ = false;  // the folder change handler ran (load step 8)
-    std::string shownDrive_;      // the volume the drive list shows
+    std::string shownDrive_;      // the volume or place the drive list shows
+    int placeCount_ = 0;          // the places listed before the volumes
     bool pressedOnSelected_ = false;
     // The file that the last check accepted, or the choice the chooser opened with: "&Open"
     // commits exactly this file with its revision, and only while the current folder and the

@@ -1,5 +1,7 @@
 #include "ui/chooser/volumes.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
 #include <array>
@@ -40,6 +42,24 @@ std::vector<Volume> MountedVolumes() {
     }
     std::sort(out.begin(), out.end(),
               [](const Volume& a, const Volume& b) { return a.root < b.root; });
+    return out;
+}
+
+std::vector<Volume> Places(const std::string& downloadFolder) {
+    std::vector<Volume> out;
+    auto add = [&out](const std::string& folder, const QString& shown) {
+        std::error_code ec;
+        if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+        const std::string canonical = std::filesystem::weakly_canonical(folder, ec).string();
+        if (ec || std::any_of(out.begin(), out.end(),
+                              [&](const Volume& o) { return o.root == canonical; }))
+            return;
+        out.push_back({canonical, shown});
+    };
+    add(downloadFolder, "Download files (HEX)");
+    add(ToFileName(QDir::homePath()), "Home folder");
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty()) add(ToFileName(downloads), QDir(downloads).dirName());
     return out;
 }
 

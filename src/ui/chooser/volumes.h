@@ -9,9 +9,14 @@
 namespace zx917::ui {
 
 struct Volume {
-    std::string root;  // mount point, e.g. "/" or "/media/usb0"
+    std::string root;  // mount point, e.g. "/" or "/media/usb0"; a place's folder
     QString shown;     // the mount point, with the volume's name when it has one
 };
+
+// The places the drive list offers before the volumes, those that exist: the program's
+// download folder (hidden under ~/.local when installed), the home folder and the desktop's
+// download folder.
+std::vector<Volume> Places(const std::string& downloadFolder);
 
 // Mounted volumes without the system's pseudo file systems, by mount point.
 std::vector<Volume> MountedVolumes();

@@ -8,9 +8,8 @@
 
 namespace zx917::ui {
 
-QImage ProgramIconImage(int side) {
-    QSvgRenderer drawing(QByteArray::fromRawData(kProgramIconSvg.data(),
-                                                 static_cast<qsizetype>(kProgramIconSvg.size())));
+QImage IconImage(std::string_view svg, int side) {
+    QSvgRenderer drawing(QByteArray::fromRawData(svg.data(), static_cast<qsizetype>(svg.size())));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -19,10 +18,28 @@ QImage ProgramIconImage(int side) {
     return image;
 }
 
-QIcon ProgramIcon() {
+namespace {
+QIcon iconOf(std::string_view svg) {
     QIcon icon;
-    for (int side : {16, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(ProgramIconImage(side)));
+    for (int side : {16, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(IconImage(svg, side)));
     return icon;
+}
+}  // namespace
+
+QImage ProgramIconImage(int side) {
+    return IconImage(kProgramIconSvg, side);
+}
+
+QIcon ProgramIcon() {
+    return iconOf(kProgramIconSvg);
+}
+
+QImage StationIconImage(int side) {
+    return IconImage(kStationIconSvg, side);
+}
+
+QIcon StationIcon() {
+    return iconOf(kStationIconSvg);
 }
 
 }  // namespace zx917::ui

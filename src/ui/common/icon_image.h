@@ -4,11 +4,16 @@
 
 #include <QIcon>
 #include <QImage>
+#include <string_view>
 
 namespace zx917::ui {
 
-// The drawing at side x side pixels.
+// A drawing (SVG text) at side x side pixels.
+QImage IconImage(std::string_view svg, int side);
+// The wizard's icon and the station's.
 QImage ProgramIconImage(int side);
 QIcon ProgramIcon();
+QImage StationIconImage(int side);
+QIcon StationIcon();
 
 }  // namespace zx917::ui

@@ -12,14 +12,14 @@ namespace {
 
 QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const std::string& text,
                                  QMessageBox::StandardButtons buttons,
-                                 const std::string& detail = {}) {
+                                 const std::string& detail = {}, bool cancelByDefault = false) {
     QMessageBox box(icon, QString::fromLatin1(kAppTitle), FromLatin1(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);
     // What is behind the message and what to do, below the program's own text.
     if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail).toHtmlEscaped().replace("\n", "<br>"));
     // Escape and the close box answer Cancel where there is one.
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Ok);
+    box.setDefaultButton(cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -29,9 +29,9 @@ void QtDialogs::critical(const std::string& text, const std::string& detail) {
     show(owner_, QMessageBox::Critical, text, QMessageBox::Ok, detail);
 }
 
-bool QtDialogs::question(const std::string& text) {
-    return show(owner_, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+bool QtDialogs::question(const std::string& text, bool cancelByDefault) {
+    return show(owner_, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, {},
+                cancelByDefault) == QMessageBox::Ok;
 }
 
 void QtDialogs::information(const std::string& text) {

@@ -14,7 +14,8 @@ public:
 
     using Dialogs::critical;
     void critical(const std::string& text, const std::string& detail) override;
-    bool question(const std::string& text) override;
+    using Dialogs::question;
+    bool question(const std::string& text, bool cancelByDefault) override;
     void information(const std::string& text) override;
     void beep() override;
 

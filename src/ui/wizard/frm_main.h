@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/dialogs.h"
 #include "firmware/download_view.h"
@@ -69,6 +70,8 @@ public:
     void CmdHelp_Click(int16_t index);
     void CmdFirmSelect_Click();
     void Form_Unload();
+    // A second start of the program: this window, or the box over it, comes to the front.
+    void bringToFront();
 
     void GoToPage(int page) override;
     // The page procedures: each shows or hides its page and does the page's own work.
@@ -91,6 +94,9 @@ public:
     void setByteLabel(const std::string& text) override;
     void setRemainingTime(int page, const std::string& text) override;
     void setAnimationPlaying(bool playing) override;
+
+    // The download folder start-up made: the chooser's first place.
+    void setDownloadFolder(std::string folder) { downloadFolder_ = std::move(folder); }
 
     std::string helpFile() const { return helpFile_; }
     HelpViewer& helpViewer() { return help_; }
@@ -139,6 +145,7 @@ private:
     HelpViewer help_;
     EnterClicks enterClicks_;
     std::string helpFile_;
+    std::string downloadFolder_;
     std::array<std::vector<QWidget*>, kPages> tabStops_;  // each page's, in tab order
     QTimer progressTimer_;
     QElapsedTimer progressShown_;

@@ -1,24 +1,39 @@
 #include "ui/wizard/help_viewer.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QUrl>
 
 #include "app/identity.h"
+#include "ui/common/centre.h"
 #include "ui/common/qt_text.h"
 
 namespace zx917::ui {
 
 namespace {
 constexpr qint64 kHelpFileLimit = 4 * 1024 * 1024;  // ours is a few kilobytes
-}
+
+class HelpWindow : public QTextBrowser {
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QTextBrowser::keyPressEvent(event);
+    }
+};
+
+}  // namespace
 
 QString HelpAnchor(int32_t context) {
     return "context-" + QString::number(context);
 }
 
-void HelpViewer::show(const std::string& helpFile, int32_t context) {
+void HelpViewer::show(const std::string& helpFile, int32_t context, const QWidget* over) {
     if (!window_) {
-        window_ = std::make_unique<QTextBrowser>();
+        window_ = std::make_unique<HelpWindow>();
         window_->setObjectName("HelpViewer");
         window_->setWindowTitle(QString::fromLatin1(kAppTitle) + " Help");
         window_->setOpenExternalLinks(false);
@@ -35,8 +50,14 @@ void HelpViewer::show(const std::string& helpFile, int32_t context) {
         window_->setPlainText("The help file could not be read:\n" + FromFileName(helpFile) +
                               "\n\nIt belongs beside the program. The program goes on without it.");
     }
+    if (!window_->isVisible() && over != nullptr && over->isVisible()) {
+        const QScreen* screen = over->screen();
+        const QRect available = screen ? screen->availableGeometry() : over->frameGeometry();
+        window_->move(CentredPosition(over->frameGeometry(), available, window_->frameSize()));
+    }
     window_->show();
     window_->raise();
+    window_->activateWindow();
 }
 
 void HelpViewer::close() {

@@ -18,9 +18,10 @@ class HelpViewer {
 public:
     HelpViewer() = default;
 
-    // Opens (or brings up) the window at the topic. A help file that cannot be read leaves the
-    // program where it was and says in the window which file it looked for.
-    void show(const std::string& helpFile, int32_t context);
+    // Opens (or brings up) the window at the topic; a window not yet on the screen opens
+    // centred on the one it helps with. A help file that cannot be read leaves the program
+    // where it was and says in the window which file it looked for. Escape closes it.
+    void show(const std::string& helpFile, int32_t context, const QWidget* over = nullptr);
     void close();
 
     QTextBrowser* window() const { return window_.get(); }

@@ -22,6 +22,12 @@ std::string InstanceLock::DefaultPath() {
                     std::string(kExeBaseName) + "-" + std::to_string(::getuid()) + ".lock");
 }
 
+std::string InstanceLock::socketPath() const {
+    std::string path = path_;
+    if (path.ends_with(".lock")) path.resize(path.size() - 5);
+    return path + ".socket";
+}
+
 InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
 }

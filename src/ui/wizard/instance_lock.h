@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace zx917::ui {
 
@@ -18,6 +19,9 @@ public:
 
     // False when another running copy holds the lock.
     bool acquire();
+
+    // The running copy's local socket, beside the lock.
+    std::string socketPath() const;
 
 private:
     std::string path_;

@@ -1,5 +1,6 @@
 // The page flow: the load step, the forward, back, cancel and help buttons, the file choice of
 // page 2, and the unload step.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QShortcut>
 
@@ -43,7 +44,7 @@ FrmMain::FrmMain(const WizardParts& parts)
     connect(f1, &QShortcut::activated, this, [this] {
         const int page = currentPage();
         help_.show(helpFile_,
-                   page >= 0 ? Picture4[page]->property("helpContext").toInt() : kF1Context);
+                   page >= 0 ? Picture4[page]->property("helpContext").toInt() : kF1Context, this);
     });
 }
 
@@ -114,9 +115,10 @@ void FrmMain::CmdFirmSelect_Click() {
                                        .file = p_.world.file,
                                        .dialogs = p_.dialogs,
                                        .programFolder = p_.programFolder,
-                                       .showHelp = [this](int32_t c) { help_.show(helpFile_, c); },
+                                       .showHelp = [this](int32_t c) { help_.show(helpFile_, c, this); },
                                        .listFiles = {},
-                                       .previous = session_.chosen()},
+                                       .previous = session_.chosen(),
+                                       .downloadFolder = downloadFolder_},
                           this);
         chooser.Form_Load();
         chooser.exec();
@@ -153,12 +155,23 @@ void FrmMain::CmdBack_Click(int16_t index) {
 
 void FrmMain::CmdHelp_Click(int16_t index) {
     if (index < 0 || index >= kPages) return;
-    help_.show(helpFile_, kPageRows[index].helpContext);
+    help_.show(helpFile_, kPageRows[index].helpContext, this);
 }
 
 void FrmMain::CmdExit_Click(int16_t index) {
     if (index < 0 || index > 3) return;
     if (p_.dialogs.question(p_.world.texts.QuestionTable[kQstQuit])) close();
+}
+
+void FrmMain::bringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    // A box or the chooser over the wizard is what the engineer must answer: it comes on top.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {

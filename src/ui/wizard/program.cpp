@@ -18,7 +18,8 @@ Program::Program(const ProgramOptions& o)
       programFolder(o.programFolder.empty() ? ProgramFolder() : o.programFolder),
       userDataFolder(!o.userDataFolder.empty() ? o.userDataFolder
                                                : ToFileName(QStandardPaths::writableLocation(
-                                                     QStandardPaths::AppDataLocation))) {
+                                                     QStandardPaths::AppDataLocation))),
+      frontSocket_(o.frontSocket) {
     port.comSources = o.comSources;
     if (!o.traceFile.empty()) {
         trace = std::make_unique<TraceWriter>(o.traceFile);
@@ -81,12 +82,22 @@ Program::~Program() = default;
 
 void Program::Main() {
     const std::string hexFolder = CreateHexFolder(programFolder, userDataFolder);
+    window->setDownloadFolder(hexFolder);
     window->Form_Load();
     InitDefaults(programFolder);
     app.HexFolder = hexFolder;  // where start-up could make it
     if (trace) trace->event("download folder: " + hexFolder);
     if (trace) trace->event("start: port 1 at " + port.settings() + ", closed");
     window->show();
+    if (!frontSocket_.empty()) {
+        const bool listening = front.listen(frontSocket_, [this] {
+            if (trace) trace->event("a second start: the window comes to the front");
+            window->bringToFront();
+        });
+        if (trace)
+            trace->event(listening ? "a second start calls this window to the front"
+                                   : "a second start cannot reach this window: " + frontSocket_);
+    }
 }
 
 }  // namespace zx917::ui

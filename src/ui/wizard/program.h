@@ -16,6 +16,7 @@
 #include "session/world.h"
 #include "ui/common/qt_dialogs.h"
 #include "ui/wizard/frm_main.h"
+#include "ui/wizard/front_call.h"
 
 namespace zx917::ui {
 
@@ -30,6 +31,8 @@ struct ProgramOptions {
     // Where "Com1" and "Com2" are looked up: $ZX917_COM<n> and the system's ports; a test
     // names its own devices here.
     PortSources comSources;
+    // The local socket on which a second start calls this copy to the front; none when empty.
+    std::string frontSocket;
 };
 
 class Program : public QtPlatform, public World {
@@ -55,6 +58,10 @@ public:
     // SIGTERM (a logout), SIGINT and SIGHUP end the program through the unload step, without
     // the question a close in the middle of a transfer asks: recorded as cancelled.
     std::unique_ptr<StopSignals> stopSignals;
+    FrontCall front;
+
+private:
+    const std::string frontSocket_;
 };
 
 }  // namespace zx917::ui

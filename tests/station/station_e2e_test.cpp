@@ -1,0 +1,202 @@
+// The station offscreen against zx917-sim instruments on pseudo-terminals: each row's download
+// is a real zx917-download process; the rows end each with its own verdict, and the service
+// record holds each attempt with the front end "station".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "history/service_record.h"
+#include "station/station_window.h"
+#include "support/fake_dialogs.h"
+#include "ui_e2e/e2e_support.h"
+
+namespace zx917 {
+namespace {
+
+using station::RowState;
+using station::StationWindow;
+using test::kStep;
+using test::SimProcess;
+
+// An instrument with its own serial number, on a pseudo-terminal in its own folder.
+struct Instrument {
+    Instrument(const std::string& root, int n, QStringList more = {}) {
+        dir = root + "/sim" + std::to_string(n);
+        std::filesystem::create_directory(dir);
+        QStringList args = {"--revision", "A.01.02", "--identity",
+                            QString("Quorvex,ZX917,SN%1,FW").arg(1000 + n)};
+        args << more;
+        sim.emplace(dir, args);
+    }
+    std::string link() const { return sim->link(); }
+    std::string dir;
+    std::optional<SimProcess> sim;
+};
+
+struct Station {
+    Station(station::StationOptions o, bool fastTicks = false) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QString tool = QString::fromStdString(test::kBuildDir + "/tools/zx917-download");
+        if (fastTicks) {
+            // The test build of the download program: a silent instrument's 84 s pass in seconds.
+            tool += "-fasttick";
+            env.insert("ZX917_TICK_MS", "40");
+        }
+        window = std::make_unique<StationWindow>(station::StationParts{
+            .options = std::move(o),
+            .downloadTool = tool,
+            .runEnvironment = env,
+            .dialogs = dialogs,
+            .systemPorts = [] { return std::vector<SystemPort>{}; },
+            .pollMs = 300});
+        window->show();
+    }
+    ::testing::AssertionResult allEnded(int ms) {
+        return test::waitFor("every row's verdict", [&] {
+            if (!window->quiet()) return false;
+            for (int i = 0; i < window->rows(); ++i) {
+                if (window->row(i).state == RowState::Waiting ||
+                    !station::Idle(window->row(i).state))
+                    return false;
+            }
+            return true;
+        }, ms);
+    }
+    test::FakeDialogs dialogs;
+    std::unique_ptr<StationWindow> window;
+};
+
+std::vector<Attempt> record(const std::string& path) {
+    std::string error;
+    const auto rows = ServiceRecord::Read(path, {}, error);
+    EXPECT_TRUE(rows) << error;
+    return rows.value_or(std::vector<Attempt>{});
+}
+
+TEST(E2e_Station, ThreeInstrumentsAtOnce) {
+    gen::TempDir dir;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    std::vector<std::unique_ptr<Instrument>> units;
+    station::StationOptions o;
+    o.file = file;
+    o.start = true;
+    o.history = dir.path() + "/history.sqlite";
+    for (int n = 1; n <= 3; ++n) {
+        units.push_back(std::make_unique<Instrument>(
+            dir.path(), n, QStringList{"--expect", QString::fromStdString(file)}));
+        ASSERT_TRUE(units.back()->sim->ready());
+        o.ports.push_back(units.back()->link());
+    }
+    Station s(o);
+    ASSERT_EQ(s.window->rows(), 3);
+    ASSERT_TRUE(s.allEnded(120000));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.window->row(i).state, RowState::Done) << s.window->row(i).result;
+        EXPECT_EQ(s.window->row(i).serial, "SN" + std::to_string(1001 + i));
+        const std::string report = units[i]->sim->stop();
+        EXPECT_NE(report.find("\"verdict\": \"success\""), std::string::npos) << report;
+        EXPECT_NE(report.find("\"revision\": \"A.02.00\""), std::string::npos) << report;
+    }
+    const auto rows = record(o.history);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const Attempt& a : rows) {
+        EXPECT_EQ(a.outcome, "success");
+        EXPECT_EQ(a.frontEnd, "station");
+        EXPECT_EQ(a.revisionConfirmed, "A.02.00");
+    }
+    EXPECT_TRUE(s.window->summaryText().startsWith("Done 3, failed 0, skipped 0")) << s.window->summaryText().toStdString();
+    EXPECT_TRUE(s.dialogs.shown.empty());
+}
+
+TEST(E2e_Station, SilentAndAbortingInstrumentsFailAloneWithTheirReasons) {
+    gen::TempDir dir;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    test::Pty silent;  // a line nobody answers on
+    Instrument aborting(dir.path(), 2, {"--fault", "abort:DL:5:1"});
+    Instrument good(dir.path(), 3);
+    station::StationOptions o;
+    o.file = file;
+    o.start = true;
+    o.history = dir.path() + "/history.sqlite";
+    o.ports = {silent.path(), aborting.link(), good.link()};
+    Station s(o, true);
+    ASSERT_TRUE(s.allEnded(120000));
+    EXPECT_EQ(s.window->row(0).state, RowState::Failed);
+    EXPECT_EQ(s.window->row(0).result, "failed: the instrument did not answer");
+    EXPECT_EQ(s.window->row(1).state, RowState::Failed);
+    EXPECT_TRUE(s.window->row(1).result.starts_with("failed: aborted by instrument"))
+        << s.window->row(1).result;
+    EXPECT_EQ(s.window->row(2).state, RowState::Done) << s.window->row(2).result;
+    std::vector<std::string> outcomes;
+    for (const Attempt& a : record(o.history)) outcomes.push_back(a.outcome);
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"aborted_by_instrument", "failed", "success"}));
+}
+
+TEST(E2e_Station, AutomaticModeFindsEachNewInstrument) {
+    gen::TempDir dir;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    std::filesystem::create_directory(dir.path() + "/sim1");
+    station::StationOptions o;
+    o.file = file;
+    o.autoMode = true;
+    o.history = dir.path() + "/history.sqlite";
+    o.ports = {dir.path() + "/sim1/com1"};  // nothing plugged in yet
+    Station s(o);
+    QTest::qWait(1000);
+    EXPECT_EQ(s.window->row(0).state, RowState::Waiting);
+    // Plug in, wait for green; unplug, plug in the next.
+    for (const QString serial : {"SN1001", "SN2002"}) {
+        SCOPED_TRACE(serial.toStdString());
+        std::filesystem::remove_all(dir.path() + "/sim1");
+        Instrument unit(dir.path(), 1, {"--identity", "Quorvex,ZX917," + serial + ",FW"});
+        ASSERT_TRUE(test::waitFor("the instrument done", [&] {
+            return s.window->row(0).state == RowState::Done &&
+                   s.window->row(0).serial == serial.toStdString();
+        }, 60000));
+        unit.sim->stop();  // unplugged
+    }
+    EXPECT_EQ(record(o.history).size(), 2u);  // each instrument once, no click
+}
+
+TEST(E2e_Station, CancelOneRowTheOthersGoOn) {
+    gen::TempDir dir;
+    const std::string file = dir.path() + "/BIG.HEX";
+    QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"),
+                      {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
+    std::vector<std::unique_ptr<Instrument>> units;
+    station::StationOptions o;
+    o.file = file;
+    o.start = true;
+    o.history = dir.path() + "/history.sqlite";
+    for (int n = 1; n <= 3; ++n) {
+        units.push_back(std::make_unique<Instrument>(dir.path(), n, QStringList{"--line-rate"}));
+        o.ports.push_back(units.back()->link());
+    }
+    Station s(o);
+    ASSERT_TRUE(test::waitFor("row 2 in its transfer", [&] {
+        return s.window->row(1).state == RowState::Transferring && s.window->row(1).bytes > 0;
+    }, kStep));
+    auto* cancel = s.window->findChild<QPushButton*>("cancel1");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(test::waitFor("its Cancel enabled", [&] { return cancel->isEnabled(); }, kStep));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(s.allEnded(180000));
+    EXPECT_EQ(s.window->row(0).state, RowState::Done) << s.window->row(0).result;
+    EXPECT_EQ(s.window->row(1).state, RowState::Cancelled) << s.window->row(1).result;
+    EXPECT_EQ(s.window->row(2).state, RowState::Done) << s.window->row(2).result;
+    int cancelled = 0, success = 0;
+    for (const Attempt& a : record(o.history)) {
+        cancelled += a.outcome == "cancelled";
+        success += a.outcome == "success";
+    }
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(success, 2);
+}
+
+}  // namespace
+}  // namespace zx917

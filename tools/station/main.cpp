@@ -1,0 +1,54 @@
+// zx917-station: a batch of ZX917 instruments brought to the same firmware from one window.
+#include <QApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <iostream>
+
+#include "app/identity.h"
+#include "station/station_window.h"
+#include "ui/common/icon_image.h"
+#include "ui/common/qt_dialogs.h"
+
+namespace {
+
+// zx917-download beside the station (the build, the package's bin), else on the PATH.
+QString downloadTool() {
+    const QString beside = QString::fromStdString(zx917::ProgramFolder()) + "/zx917-download";
+    if (QFileInfo(beside).isExecutable()) return beside;
+    const QString found = QStandardPaths::findExecutable("zx917-download");
+    return found.isEmpty() ? QString("zx917-download") : found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::cout << zx917::station::kStationUsage;
+            return 0;
+        }
+        if (a == "--version" || a == "-v") {
+            std::cout << "zx917-station " << zx917::kVersion << "\n";
+            return 0;
+        }
+    }
+    zx917::station::StationOptions options;
+    if (const auto bad = zx917::station::ParseStationOptions(args, options)) {
+        std::cerr << "zx917-station: " << *bad << " (see zx917-station --help)\n";
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("zx917-station");
+    QApplication::setApplicationVersion(zx917::kVersion);
+    QApplication::setWindowIcon(zx917::ui::StationIcon());
+    QGuiApplication::setDesktopFileName(zx917::kStationAppId);
+    zx917::ui::QtDialogs dialogs;
+    zx917::station::StationWindow window({.options = options,
+                                          .downloadTool = downloadTool(),
+                                          .runEnvironment = QProcessEnvironment::systemEnvironment(),
+                                          .dialogs = dialogs});
+    dialogs.setOwner(&window);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,73 @@
+#include "station/port_run.h"
+
+#include <signal.h>
+
+namespace zx917::station {
+
+namespace {
+constexpr int kEndWaitMs = 30000;  // a cancelled run puts the port back, then ends
+}
+
+PortRun::PortRun(const QString& program, const QStringList& arguments,
+                 const QProcessEnvironment& environment) {
+    process_.setProgram(program);
+    process_.setArguments(arguments);
+    process_.setProcessEnvironment(environment);
+    // Without a terminal every question the station did not answer beforehand is Cancel.
+    process_.setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+    QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { readErrors(); });
+    QObject::connect(&process_, &QProcess::finished, [this](int code, QProcess::ExitStatus how) {
+        readLines();
+        readErrors();
+        if (!errorPending_.trimmed().isEmpty())
+            lastError_ = errorPending_.trimmed().toStdString();
+        if (onEnd) onEnd(code, how == QProcess::CrashExit, lastError_);
+    });
+    QObject::connect(&process_, &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart && onEnd)
+            onEnd(-1, true, "cannot start " + process_.program().toStdString());
+    });
+}
+
+PortRun::~PortRun() {
+    if (!running()) return;
+    // The window goes: the run is ended as cancelled, never left behind on the port.
+    QObject::disconnect(&process_, nullptr, nullptr, nullptr);
+    cancel();
+    if (!process_.waitForFinished(kEndWaitMs)) {
+        process_.kill();
+        process_.waitForFinished(1000);
+    }
+}
+
+void PortRun::start() {
+    process_.start();
+}
+
+void PortRun::cancel() {
+    if (running() && process_.processId() > 0)
+        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+}
+
+void PortRun::readLines() {
+    pending_ += process_.readAllStandardOutput();
+    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+        const QByteArray line = pending_.left(end);
+        pending_.remove(0, end + 1);
+        if (onLine) onLine(line);
+    }
+}
+
+void PortRun::readErrors() {
+    errorPending_ += process_.readAllStandardError();
+    for (qsizetype end; (end = errorPending_.indexOf('\n')) >= 0;) {
+        const QByteArray line = errorPending_.left(end).trimmed();
+        errorPending_.remove(0, end + 1);
+        if (!line.isEmpty()) lastError_ = QString::fromUtf8(line).toStdString();
+    }
+    // Nobody reads more than the last line; a chatty run must not grow the station.
+    if (errorPending_.size() > 64 * 1024) errorPending_ = errorPending_.right(4096);
+}
+
+}  // namespace zx917::station

@@ -1,0 +1,162 @@
+#include "station/run_events.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+
+#include "download/exit_status.h"
+#include "history/attempt.h"
+
+namespace zx917::station {
+
+namespace {
+
+std::string text(const QJsonObject& o, const char* key) {
+    return o.value(key).toString().toStdString();
+}
+
+// Stopped by SIGHUP, SIGINT or SIGTERM: the run ended as cancelled.
+constexpr int kHungUp = 129, kInterrupted = 130, kTerminated = 143;
+
+std::string withDetail(const std::string& why, const std::string& detail) {
+    return detail.empty() ? why : why + ": " + detail;
+}
+
+}  // namespace
+
+const char* StateWord(RowState state) {
+    switch (state) {
+        case RowState::Waiting:
+            return "waiting";
+        case RowState::Identifying:
+            return "identifying";
+        case RowState::Transferring:
+            return "transferring";
+        case RowState::Done:
+            return "done";
+        case RowState::Failed:
+            return "failed";
+        case RowState::Skipped:
+            return "skipped";
+        case RowState::Cancelled:
+            return "cancelled";
+    }
+    return "";
+}
+
+bool Idle(RowState state) {
+    return state != RowState::Identifying && state != RowState::Transferring;
+}
+
+std::string SerialOf(const std::string& identity) {
+    std::size_t from = 0;
+    for (int field = 0; field < 2; ++field) {
+        from = identity.find(',', from);
+        if (from == std::string::npos) return {};
+        ++from;
+    }
+    const std::size_t to = identity.find(',', from);
+    std::string serial = identity.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    while (!serial.empty() && (serial.back() == ' ' || serial.back() == '-')) serial.pop_back();
+    return serial;
+}
+
+bool ApplyRunEvent(RowView& row, const QByteArray& line) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
+    const QJsonObject o = doc.object();
+    const std::string event = text(o, "event");
+    if (event.empty()) return false;
+    if (event == "start") {
+        row.state = RowState::Identifying;
+        row.ended = false;
+        row.declined.clear();
+        row.message.clear();
+        row.detail.clear();
+        row.result.clear();
+        row.bytes = row.total = 0;
+        row.remaining.clear();
+    } else if (event == "identified") {
+        row.identity = text(o, "identity");
+        row.serial = SerialOf(row.identity);
+        row.revision = text(o, "revision");
+    } else if (event == "question") {
+        if (text(o, "answer") != "OK") row.declined = text(o, "question");
+    } else if (event == "message") {
+        row.message = text(o, "text");
+        std::replace(row.message.begin(), row.message.end(), '\n', ' ');
+        row.detail = text(o, "detail");
+    } else if (event == "progress") {
+        row.state = RowState::Transferring;
+        row.bytes = o.value("bytes").toInteger();
+        row.total = o.value("total").toInteger();
+        row.remaining = text(o, "remaining");
+    } else if (event == "end") {
+        row.ended = true;
+        row.outcome = text(o, "outcome");
+        row.exitStatus = static_cast<int>(o.value("exit_status").toInteger(-1));
+    }
+    return true;
+}
+
+void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string& lastError) {
+    // The program's own message says best what went wrong; its last words otherwise.
+    const std::string why = !row.message.empty() ? row.message : lastError;
+    if (crashed) {
+        // One run's crash is that row's failure and nothing else's.
+        row.state = RowState::Failed;
+        row.result = withDetail("the download program ended unexpectedly", lastError);
+        return;
+    }
+    row.exitStatus = exitStatus;
+    switch (exitStatus) {
+        case kExitSuccess:
+            row.state = RowState::Done;
+            row.result = "done: the instrument confirmed " + row.revision;
+            if (row.total > 0) row.bytes = row.total;
+            row.remaining = "00:00";
+            break;
+        case kExitDeclined:
+            row.state = RowState::Skipped;
+            if (row.declined == "newer") {
+                row.result = "skipped: the instrument is at " + row.revision +
+                             ", the file's revision or newer";
+            } else if (row.declined == "hardware") {
+                row.result = "skipped: the firmware needs other hardware (not confirmed)";
+            } else {
+                row.result = "skipped: a question was answered with Cancel";
+            }
+            break;
+        case kInterrupted:
+        case kTerminated:
+        case kHungUp:
+            row.state = RowState::Cancelled;
+            row.result = "cancelled";
+            break;
+        case kExitPort:
+            row.state = RowState::Failed;
+            row.result = withDetail("failed: the port could not be opened, or failed", why);
+            break;
+        case kExitSilent:
+            row.state = RowState::Failed;
+            row.result = "failed: the instrument did not answer";
+            break;
+        case kExitRefused:
+            row.state = RowState::Failed;
+            row.result = withDetail("failed: the download file was refused", why);
+            break;
+        case kExitUsage:
+            row.state = RowState::Failed;
+            row.result = withDetail("failed: the download program refused its options", lastError);
+            break;
+        default:
+            row.state = RowState::Failed;
+            row.result = "failed: " + (row.outcome.empty() ? std::string("the download failed")
+                                                           : OutcomeWords(row.outcome));
+            if (!why.empty()) row.result += " (" + why + ")";
+            break;
+    }
+}
+
+}  // namespace zx917::station

@@ -1,0 +1,44 @@
+#include "station/station_options.h"
+
+#include "link/line_settings.h"
+
+namespace zx917::station {
+
+std::optional<std::string> ParseStationOptions(const std::vector<std::string>& args,
+                                               StationOptions& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--file" || a == "--port" || a == "--settings" ||
+                                a == "--terminator" || a == "--history";
+        if (takesValue && i + 1 >= args.size()) return a + " needs a value";
+        if (a == "--file") {
+            o.file = args[++i];
+        } else if (a == "--port") {
+            o.ports.push_back(args[++i]);
+        } else if (a == "--settings") {
+            o.settings = args[++i];
+            if (!ParseLineSettings(o.settings))
+                return "--settings " + o.settings + ": not a settings text such as 9600,n,8,1";
+        } else if (a == "--terminator") {
+            o.terminator = args[++i];
+            if (o.terminator != "crlf" && o.terminator != "cr" && o.terminator != "lf")
+                return "--terminator " + o.terminator + ": one of crlf, cr, lf";
+        } else if (a == "--history") {
+            o.history = args[++i];
+        } else if (a == "--xon") {
+            o.xon = true;
+        } else if (a == "--start") {
+            o.start = true;
+        } else if (a == "--auto") {
+            o.autoMode = true;
+        } else if (a == "--also-newer") {
+            o.alsoNewer = true;
+        } else {
+            return a + ": no such option";
+        }
+    }
+    if (o.start && o.file.empty()) return "--start needs --file";
+    return std::nullopt;
+}
+
+}  // namespace zx917::station

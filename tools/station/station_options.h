@@ -1,0 +1,49 @@
+// The station's command line: the file, the ports, the line settings as zx917-download takes
+// them, and whether it starts at once or waits for instruments by itself.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zx917::station {
+
+struct StationOptions {
+    std::string file;                // --file: checked as the chooser checks it
+    std::vector<std::string> ports;  // --port DEV, each ticked
+    std::string settings = "9600,n,8,1";
+    std::string terminator = "crlf";  // crlf, cr or lf, as zx917-download takes it
+    bool xon = false;
+    bool start = false;      // --start: every ticked port at once
+    bool autoMode = false;   // --auto: idle ports asked for an instrument every few seconds
+    bool alsoNewer = false;  // --also-newer: instruments at the file's revision or newer too
+    std::string history;     // --history FILE: the service record; the default when empty
+};
+
+// Nothing when the arguments (without the program's name) are right; else what is wrong,
+// naming the option.
+std::optional<std::string> ParseStationOptions(const std::vector<std::string>& args,
+                                               StationOptions& options);
+
+inline constexpr const char* kStationUsage = R"(usage: zx917-station [OPTIONS]
+
+Brings a batch of ZX917 instruments to the same firmware at once: one row per serial port, each
+download in a process of its own (zx917-download), each with its progress and verdict. Every
+attempt goes into the service record with the front end "station".
+  --file FILE      the download file, checked as the wizard's file chooser checks it
+  --port DEV       a port to use (ticked); may be given more than once. The serial ports the
+                   system lists are shown too, unticked, USB adapters first
+  --settings S     the line settings, as on the wizard's settings page (9600,n,8,1)
+  --terminator T   crlf, cr or lf: the line end of the instrument's queries (crlf)
+  --xon            Xon/Xoff handshaking
+  --start          start every ticked port at once
+  --auto           automatic mode: every idle ticked port is asked for an instrument every
+                   few seconds; a new serial number starts its download by itself
+  --also-newer     also download into instruments at the file's revision or newer
+  --history FILE   the service record (else $ZX917_HISTORY, else
+                   $XDG_DATA_HOME/zx917/history.sqlite)
+  --help           show this text
+  --version        show the version
+)";
+
+}  // namespace zx917::station

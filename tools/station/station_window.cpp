@@ -1,0 +1,444 @@
+#include "station/station_window.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "app/file_slot.h"
+#include "firmware/download_file.h"
+#include "history/sha256.h"
+#include "link/port_diagnosis.h"
+#include "text/text_codec.h"
+
+namespace zx917::station {
+
+namespace {
+
+constexpr int kPaintEveryMs = 100;  // a row changes on the screen at most ten times a second
+
+const char* const kHeaders[kColumns] = {"Port",     "Adapter", "Instrument", "Serial number",
+                                        "Revision", "State",   "Progress",   "Remaining",
+                                        "Result",   ""};
+
+QString mmss(qint64 ms) {
+    const qint64 s = ms / 1000;
+    return QString("%1:%2").arg(s / 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
+}
+
+QColor stateColour(RowState s) {
+    switch (s) {
+        case RowState::Done:
+            return QColor(0xc8, 0xf0, 0xc8);
+        case RowState::Failed:
+            return QColor(0xf6, 0xc4, 0xc4);
+        case RowState::Skipped:
+        case RowState::Cancelled:
+            return QColor(0xe4, 0xe4, 0xe4);
+        default:
+            return QColor();
+    }
+}
+
+// The USB adapter behind a device, in words; the system's description when it is no USB one.
+QString adapterOf(const std::string& device, const std::string& description) {
+    RealMachine machine;
+    if (const auto a = AdapterOf(machine.realPath(device), machine))
+        return QString::fromStdString(a->describe());
+    return QString::fromStdString(description);
+}
+
+}  // namespace
+
+StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
+    setObjectName("StationWindow");
+    setWindowTitle("ZX917 Download Station");
+    InitMessages(texts_);
+
+    auto* top = new QHBoxLayout;
+    chooseButton = new QPushButton("Download &file...", this);
+    chooseButton->setObjectName("chooseButton");
+    fileLabel = new QLabel("No download file chosen.", this);
+    fileLabel->setObjectName("fileLabel");
+    fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(chooseButton);
+    top->addWidget(fileLabel, 1);
+
+    table = new QTableWidget(0, kColumns, this);
+    table->setObjectName("table");
+    for (int c = 0; c < kColumns; ++c)
+        table->setHorizontalHeaderItem(c, new QTableWidgetItem(kHeaders[c]));
+    table->verticalHeader()->hide();
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(kColResult, QHeaderView::Stretch);
+    table->setColumnWidth(kColProgress, 140);
+
+    auto* bottom = new QHBoxLayout;
+    alsoNewer = new QCheckBox("Also when the instrument is at this revision or newer", this);
+    alsoNewer->setObjectName("alsoNewer");
+    alsoNewer->setChecked(p_.options.alsoNewer);
+    autoMode = new QCheckBox("&Automatic: start each new instrument by itself", this);
+    autoMode->setObjectName("autoMode");
+    autoMode->setChecked(p_.options.autoMode);
+    startButton = new QPushButton("&Start", this);
+    startButton->setObjectName("startButton");
+    startButton->setEnabled(false);
+    bottom->addWidget(alsoNewer);
+    bottom->addWidget(autoMode);
+    bottom->addStretch(1);
+    bottom->addWidget(startButton);
+
+    summary = new QLabel(this);
+    summary->setObjectName("summary");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(table, 1);
+    layout->addLayout(bottom);
+    layout->addWidget(summary);
+    resize(1100, 420);
+
+    // The ports named on the command line first and ticked; the system's after them.
+    std::vector<std::string> named;
+    for (const std::string& d : p_.options.ports) {
+        named.push_back(RealMachine{}.realPath(d));
+        addRow(PortArgumentDevice(d), adapterOf(PortArgumentDevice(d), ""), true);
+    }
+    for (const SystemPort& s : p_.systemPorts ? p_.systemPorts() : std::vector<SystemPort>{}) {
+        if (std::find(named.begin(), named.end(), RealMachine{}.realPath(s.path)) != named.end())
+            continue;
+        addRow(s.path, adapterOf(s.path, s.description), false);
+    }
+    table->resizeColumnsToContents();
+    table->setColumnWidth(kColProgress, 140);
+
+    connect(chooseButton, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, "Download file", {},
+                                                          "Download files (*.HEX *.hex);;All files (*)");
+        if (!path.isEmpty()) chooseFile(path.toStdString());
+    });
+    connect(startButton, &QPushButton::clicked, this, [this] { start(); });
+    connect(autoMode, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) poll();
+    });
+    paintTimer_.setSingleShot(true);
+    connect(&paintTimer_, &QTimer::timeout, this, [this] { paintRows(); });
+    pollTimer_.setInterval(p_.pollMs);
+    connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
+    pollTimer_.start();
+
+    if (!p_.options.file.empty()) chooseFile(p_.options.file);
+    updateSummary();
+    if (p_.options.start && !file_.empty()) QTimer::singleShot(0, this, [this] { start(); });
+    if (autoMode->isChecked()) QTimer::singleShot(0, this, [this] { poll(); });
+}
+
+StationWindow::~StationWindow() {
+    // Each run still going is ended as cancelled before its row goes (PortRun's own end).
+    for (Row& r : rows_) r.run.reset();
+}
+
+void StationWindow::addRow(const std::string& device, const QString& adapter, bool ticked) {
+    const int i = table->rowCount();
+    table->insertRow(i);
+    auto* port = new QTableWidgetItem(QString::fromStdString(device));
+    port->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    port->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    table->setItem(i, kColPort, port);
+    for (int c = kColAdapter; c < kColumns; ++c) {
+        if (c == kColProgress || c == kColCancel) continue;
+        auto* item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        table->setItem(i, c, item);
+    }
+    Row row;
+    row.device = device;
+    row.adapter = adapter;
+    row.bar = new QProgressBar(table);
+    row.bar->setRange(0, 1);
+    row.bar->setValue(0);
+    table->setCellWidget(i, kColProgress, row.bar);
+    row.cancel = new QPushButton("Cancel", table);
+    row.cancel->setObjectName("cancel" + QString::number(i));
+    row.cancel->setEnabled(false);
+    table->setCellWidget(i, kColCancel, row.cancel);
+    connect(row.cancel, &QPushButton::clicked, this, [this, i] { cancelRow(i); });
+    rows_.push_back(std::move(row));
+    paintRow(i);
+}
+
+bool StationWindow::ticked(int i) const {
+    return table->item(i, kColPort)->checkState() == Qt::Checked;
+}
+
+bool StationWindow::quiet() const {
+    return std::none_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.run != nullptr; });
+}
+
+bool StationWindow::anyDownloading() const {
+    return std::any_of(rows_.begin(), rows_.end(),
+                       [](const Row& r) { return r.run != nullptr && r.downloading; });
+}
+
+bool StationWindow::chooseFile(const std::string& path) {
+    AppState app;
+    FileSlot slot;
+    const std::string absolute = std::filesystem::absolute(path).string();
+    // The instrument is not known here: the hardware question waits for the first that needs it.
+    const auto checked = AcceptDownloadFile({app, slot, p_.dialogs, texts_}, absolute, 0);
+    if (!checked) return false;
+    file_ = absolute;
+    fileRevision_ = checked->revision;
+    hardwareAnswer_.reset();
+    attempted_.clear();
+    const std::string sha = Sha256Hex(*checked->bytes);
+    fileLabel->setText(QString("Revision %1   %2   SHA-256 %3")
+                           .arg(QString::fromStdString(Latin1ToUtf8(StripFillers(checked->revision.str()))),
+                                QString::fromStdString(std::filesystem::path(absolute).filename().string()),
+                                QString::fromStdString(sha)));
+    fileLabel->setToolTip(QString::fromStdString(absolute));
+    startButton->setEnabled(true);
+    return true;
+}
+
+QStringList StationWindow::lineArguments(const Row& row) const {
+    QStringList a = {"--port",       QString::fromStdString(row.device),
+                     "--settings",   QString::fromStdString(p_.options.settings),
+                     "--terminator", QString::fromStdString(p_.options.terminator),
+                     "--json"};
+    if (p_.options.xon) a << "--xon";
+    return a;
+}
+
+void StationWindow::start() {
+    if (file_.empty()) return;
+    // Instruments already known to be of another hardware generation: asked once, first.
+    for (int i = 0; i < rows(); ++i) {
+        const std::string& rev = rows_[i].view.revision;
+        if (ticked(i) && !rev.empty() && NeedsHardwareChange(Rev7(rev), fileRevision_)) {
+            hardwareConfirmed();
+            break;
+        }
+    }
+    for (int i = 0; i < rows(); ++i) {
+        if (!ticked(i)) continue;
+        Row& r = rows_[i];
+        if (r.run && r.downloading) continue;
+        if (r.run) {
+            r.startWhenIdle = true;  // its identification ends first
+            continue;
+        }
+        startDownload(i);
+    }
+}
+
+void StationWindow::startDownload(int i) {
+    Row& r = rows_[i];
+    QStringList args = {"download", "--file", QString::fromStdString(file_), "--start",
+                        "--front-end", "station"};
+    args << lineArguments(r);
+    if (alsoNewer->isChecked()) args << "--also-newer";
+    if (hardwareAnswer_.value_or(false)) args << "--hardware-changed";
+    if (!p_.options.history.empty()) args << "--history" << QString::fromStdString(p_.options.history);
+    if (!batchTime_.isValid() || batchEndedMs_ >= 0) {
+        if (!batchTime_.isValid() || quiet()) batchTime_.start();
+        batchEndedMs_ = -1;
+    }
+    r.view = RowView{};
+    r.view.state = RowState::Identifying;
+    r.downloading = true;
+    r.startWhenIdle = false;
+    r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment);
+    r.run->onLine = [this, i](const QByteArray& line) {
+        if (ApplyRunEvent(rows_[i].view, line)) markDirty(i);
+    };
+    r.run->onEnd = [this, i](int status, bool crashed, const std::string& lastError) {
+        // Ended from the process's own signal: the row is let go of after the call returns.
+        QTimer::singleShot(0, this, [this, i, status, crashed, lastError] {
+            runEnded(i, status, crashed, lastError);
+        });
+    };
+    r.run->start();
+    markDirty(i);
+}
+
+void StationWindow::runEnded(int i, int status, bool crashed, const std::string& lastError) {
+    Row& r = rows_[i];
+    if (!r.run) return;
+    r.run.reset();
+    r.downloading = false;
+    ApplyRunExit(r.view, status, crashed, lastError);
+    if (!r.view.serial.empty()) attempted_.insert(r.view.serial);
+    markDirty(i);
+    if (r.view.state == RowState::Skipped && r.view.declined == "hardware" && !closing_) {
+        // The run met the hardware question the batch had not answered yet: asked once here;
+        // OK runs it again with the answer.
+        waitingForHardware_.push_back(i);
+        if (!askingHardware_ && hardwareConfirmed()) {
+            const std::vector<int> again = std::exchange(waitingForHardware_, {});
+            for (int w : again) startDownload(w);
+        }
+        if (!askingHardware_) waitingForHardware_.clear();
+    }
+    if (quiet() && batchTime_.isValid()) batchEndedMs_ = batchTime_.elapsed();
+    updateSummary();
+    if (closing_ && !anyDownloading()) close();
+}
+
+bool StationWindow::hardwareConfirmed() {
+    if (hardwareAnswer_) return *hardwareAnswer_;
+    askingHardware_ = true;
+    p_.dialogs.beep();
+    const bool ok = p_.dialogs.question(texts_.MessageTable[kMsgHardwareChange], true);
+    askingHardware_ = false;
+    hardwareAnswer_ = ok;
+    return ok;
+}
+
+void StationWindow::cancelRow(int i) {
+    Row& r = rows_[i];
+    if (r.run) r.run->cancel();
+}
+
+// Automatic mode: each idle ticked port is asked whether an instrument is there.
+void StationWindow::poll() {
+    if (!autoMode->isChecked() || file_.empty() || closing_) return;
+    for (int i = 0; i < rows(); ++i) {
+        if (ticked(i) && !rows_[i].run) startProbe(i);
+    }
+}
+
+void StationWindow::startProbe(int i) {
+    Row& r = rows_[i];
+    QStringList args = {"identify"};
+    args << lineArguments(r);
+    r.probe = RowView{};
+    r.downloading = false;
+    r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment);
+    r.run->onLine = [this, i](const QByteArray& line) { ApplyRunEvent(rows_[i].probe, line); };
+    r.run->onEnd = [this, i](int status, bool, const std::string&) {
+        QTimer::singleShot(0, this, [this, i, status] { probeEnded(i, status); });
+    };
+    r.run->start();
+}
+
+void StationWindow::probeEnded(int i, int status) {
+    Row& r = rows_[i];
+    if (!r.run) return;
+    r.run.reset();
+    const std::string serial = r.probe.serial;
+    const bool found = status == 0 && !serial.empty();
+    if (closing_) {
+        if (!anyDownloading()) close();
+        return;
+    }
+    // A new instrument, or the engineer pressed Start meanwhile: its download begins.
+    if (r.startWhenIdle || (found && autoMode->isChecked() && !attempted_.contains(serial))) {
+        startDownload(i);
+    }
+}
+
+void StationWindow::markDirty(int i) {
+    rows_[i].dirty = true;
+    if (!paintTimer_.isActive()) paintTimer_.start(kPaintEveryMs);
+}
+
+void StationWindow::paintRows() {
+    for (int i = 0; i < rows(); ++i) {
+        if (std::exchange(rows_[i].dirty, false)) paintRow(i);
+    }
+    updateSummary();
+}
+
+void StationWindow::paintRow(int i) {
+    const Row& r = rows_[i];
+    const RowView& v = r.view;
+    auto set = [&](int c, const std::string& text) {
+        table->item(i, c)->setText(QString::fromStdString(text));
+        table->item(i, c)->setToolTip(QString::fromStdString(text));
+    };
+    table->item(i, kColAdapter)->setText(r.adapter.isEmpty() ? "-" : r.adapter);
+    set(kColInstrument, v.identity.substr(0, v.identity.find(',', v.identity.find(',') + 1)));
+    set(kColSerial, v.serial);
+    set(kColRevision, v.revision);
+    set(kColState, StateWord(v.state));
+    set(kColRemaining, v.remaining);
+    set(kColResult, v.result.empty() && !v.detail.empty() ? v.detail : v.result);
+    if (v.state == RowState::Done) {
+        r.bar->setRange(0, 1);
+        r.bar->setValue(1);
+    } else if (v.total > 0) {
+        r.bar->setRange(0, static_cast<int>(v.total));
+        r.bar->setValue(static_cast<int>(v.bytes));
+    } else {
+        r.bar->setRange(0, 1);
+        r.bar->setValue(0);
+    }
+    const QColor colour = stateColour(v.state);
+    for (int c = 0; c < kColumns; ++c) {
+        if (QTableWidgetItem* item = table->item(i, c)) item->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
+    }
+    r.cancel->setEnabled(r.run != nullptr && r.downloading);
+}
+
+void StationWindow::updateSummary() {
+    int done = 0, failed = 0, skipped = 0, cancelled = 0, running = 0;
+    for (const Row& r : rows_) {
+        switch (r.view.state) {
+            case RowState::Done:
+                ++done;
+                break;
+            case RowState::Failed:
+                ++failed;
+                break;
+            case RowState::Skipped:
+                ++skipped;
+                break;
+            case RowState::Cancelled:
+                ++cancelled;
+                break;
+            default:
+                running += r.run != nullptr && r.downloading;
+                break;
+        }
+    }
+    QString text = QString("Done %1, failed %2, skipped %3").arg(done).arg(failed).arg(skipped);
+    if (cancelled > 0) text += QString(", cancelled %1").arg(cancelled);
+    if (running > 0) text += QString(", running %1").arg(running);
+    if (batchTime_.isValid())
+        text += ". Total time " + mmss(batchEndedMs_ >= 0 ? batchEndedMs_ : batchTime_.elapsed());
+    summary->setText(text + ".");
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        if (anyDownloading()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        return;
+    }
+    if (anyDownloading()) {
+        if (!p_.dialogs.question(texts_.QuestionTable[kQstQuit])) {
+            event->ignore();
+            return;
+        }
+        // Each run is ended as cancelled and puts its port back; the window goes after the last.
+        closing_ = true;
+        pollTimer_.stop();
+        for (Row& r : rows_) {
+            if (r.run) r.run->cancel();
+        }
+        event->ignore();
+        return;
+    }
+    pollTimer_.stop();
+    event->accept();
+}
+
+}  // namespace zx917::station

@@ -1,0 +1,133 @@
+// The station's window: the download file at the top (checked as the chooser checks it, its
+// revision, name and SHA-256 shown), a row per port with its own run, progress and verdict,
+// Start, the automatic mode, and a summary line. The station holds no engine of its own: each
+// row's download runs in a zx917-download process.
+#pragma once
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/texts.h"
+#include "firmware/revision.h"
+#include "link/qt/port_list.h"
+#include "station/port_run.h"
+#include "station/run_events.h"
+#include "station/station_options.h"
+
+namespace zx917::station {
+
+struct StationParts {
+    StationOptions options;
+    QString downloadTool;                // the zx917-download each run starts
+    QProcessEnvironment runEnvironment;  // the runs' environment
+    Dialogs& dialogs;                    // the station's own boxes
+    // The serial ports the system lists, ordered; a test lists none.
+    std::function<std::vector<SystemPort>()> systemPorts = SystemPorts;
+    int pollMs = 3000;  // automatic mode: how often an idle port is asked for an instrument
+};
+
+// The table's columns.
+enum Column {
+    kColPort,
+    kColAdapter,
+    kColInstrument,
+    kColSerial,
+    kColRevision,
+    kColState,
+    kColProgress,
+    kColRemaining,
+    kColResult,
+    kColCancel,
+    kColumns
+};
+
+class StationWindow : public QWidget {
+public:
+    explicit StationWindow(StationParts parts);
+    ~StationWindow() override;
+
+    // The file's check, as the chooser does it; false (and the reason said) when refused.
+    bool chooseFile(const std::string& path);
+    // Starts every ticked port that is idle.
+    void start();
+    void cancelRow(int row);
+
+    int rows() const { return static_cast<int>(rows_.size()); }
+    const RowView& row(int i) const { return rows_[static_cast<std::size_t>(i)].view; }
+    const std::string& device(int i) const { return rows_[static_cast<std::size_t>(i)].device; }
+    bool ticked(int i) const;
+    // Nothing runs, no download and no identification.
+    bool quiet() const;
+    QString summaryText() const { return summary->text(); }
+
+    QPushButton* chooseButton;
+    QLabel* fileLabel;
+    QTableWidget* table;
+    QCheckBox* alsoNewer;
+    QCheckBox* autoMode;
+    QPushButton* startButton;
+    QLabel* summary;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Row {
+        std::string device;
+        QString adapter;
+        RowView view;
+        std::unique_ptr<PortRun> run;
+        bool downloading = false;  // the run is a download, not an identification
+        bool startWhenIdle = false;
+        RowView probe;  // the automatic mode's identification
+        bool dirty = false;
+        QProgressBar* bar = nullptr;
+        QPushButton* cancel = nullptr;
+    };
+
+    void addRow(const std::string& device, const QString& adapter, bool ticked);
+    QStringList lineArguments(const Row& row) const;
+    void startDownload(int i);
+    void startProbe(int i);
+    void runEnded(int i, int status, bool crashed, const std::string& lastError);
+    void probeEnded(int i, int status);
+    // The hardware question, once for the batch; false when the engineer said Cancel.
+    bool hardwareConfirmed();
+    void poll();
+    void markDirty(int i);
+    void paintRows();
+    void paintRow(int i);
+    void updateSummary();
+    bool anyDownloading() const;
+
+    StationParts p_;
+    TextTables texts_;
+    std::string file_;
+    Rev7 fileRevision_;
+    std::optional<bool> hardwareAnswer_;  // the engineer's answer for this batch
+    bool askingHardware_ = false;
+    std::vector<int> waitingForHardware_;
+    std::set<std::string> attempted_;  // serial numbers this batch has run a download for
+    std::vector<Row> rows_;
+    QTimer paintTimer_;
+    QTimer pollTimer_;
+    QElapsedTimer batchTime_;
+    qint64 batchEndedMs_ = -1;
+    bool closing_ = false;
+};
+
+}  // namespace zx917::station
