@@ -30,7 +30,8 @@ sanitized() {
     local skip=() options=(-DZX917_SANITIZE=ON)
     if [ "${1:-}" = quick ]; then
         skip=(-E e2e_fault_matrix)
-        options+=(-DZX917_WINDOWS=OFF)
+        # Line tables are enough for the sanitizers' reports, and build in half the time.
+        options+=(-DZX917_WINDOWS=OFF -DZX917_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1")
     fi
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         run_suite "$zx917_root/build-sanitize" ${skip[@]+"${skip[@]}"} -- "${options[@]}"
@@ -43,7 +44,11 @@ case "$mode" in
 --all)
     sanitized quick
     bash "$zx917_root/tests/fuzz/run_fuzz.sh" 20
-    run_suite "$zx917_root/build"  # last, so that its summary closes the run
+    # Last, so that its summary closes the run. CI's clean clone builds it without debug
+    # information: the same code, in two thirds of the time.
+    nodebug=()
+    [ "${CI:-}" = "true" ] && nodebug=(-- "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+    run_suite "$zx917_root/build" ${nodebug[@]+"${nodebug[@]}"}
     ;;
 *)
     run_suite "$zx917_root/build"

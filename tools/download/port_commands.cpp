@@ -14,6 +14,7 @@
 #include "download/exit_status.h"
 #include "download/json_events.h"
 #include "download/options.h"
+#include "download/tick.h"
 #include "firmware/download_file.h"
 #include "firmware/revision.h"
 #include "history/download_recorder.h"
@@ -33,22 +34,11 @@ namespace zx917 {
 
 namespace {
 
-// The test build can run the timers faster (ZX917_TICK_MS: the length of a 1000 ms tick), so
-// that the fault matrix's time-outs pass in seconds; the shipped program keeps real time.
-int tickMs(int normalMs) {
-#ifdef ZX917_TEST_TICK
-    if (const char* t = std::getenv("ZX917_TICK_MS"); t != nullptr && std::atoi(t) > 0) {
-        return std::max(1, normalMs * std::atoi(t) / 1000);
-    }
-#endif
-    return normalMs;
-}
-
 // One program world on Qt's event loop, with the download road over it.
 class Cli : public QtPlatform, public World {
 public:
     Cli(const PortOptions& o, const char* command, bool record)
-        : QtPlatform(tickMs(1000)),
+        : QtPlatform(TickMs(1000)),
           World(Platform{
               .port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}),
           opt_(o),
