@@ -85,3 +85,19 @@ for _ in $(seq 180); do
     [ "$(convert "$work/now.png" -crop 440x1+90+205 +repage -format '%k' info:)" = 1 ] && break
 done
 shot "$main" page5-completion 1
+
+# The station with three rows at different states: one done, one in its transfer, one whose
+# port is not there.
+for n in 1 2; do
+    "$bin/zx917-sim" --link "$work/S$n" --revision A.01.02 \
+        --identity "Quorvex,ZX917,SN00000000$n,FW" $([ "$n" = 2 ] && echo --line-rate) \
+        2>/dev/null >/dev/null &
+    pids+=($!)
+done
+for _ in $(seq 50); do [ -e "$work/S1" ] && [ -e "$work/S2" ] && break; sleep 0.1; done
+ZX917_HISTORY="$work/history.sqlite" "$zx917_root/build/tools/zx917-station" \
+    --file "$work/HEX/demo.hex" --port "$work/S1" --port "$work/S2" --port /dev/ttyUSB7 \
+    --start >/dev/null 2>&1 &
+pids+=($!)
+station=$(window "ZX917 Download Station")
+shot "$station" station 8

@@ -100,7 +100,7 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     layout->addWidget(table, 1);
     layout->addLayout(bottom);
     layout->addWidget(summary);
-    resize(1100, 420);
+    resize(1000, 400);
 
     // The ports named on the command line first and ticked; the system's after them.
     std::vector<std::string> named;
