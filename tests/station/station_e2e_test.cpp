@@ -69,6 +69,15 @@ struct Station {
     std::unique_ptr<StationWindow> window;
 };
 
+// A batch of this file started at once, recorded in the folder's own service record.
+station::StationOptions startedBatch(const gen::TempDir& dir, const std::string& file) {
+    station::StationOptions o;
+    o.file = file;
+    o.start = true;
+    o.history = dir.path() + "/history.sqlite";
+    return o;
+}
+
 std::vector<Attempt> record(const std::string& path) {
     std::string error;
     const auto rows = ServiceRecord::Read(path, {}, error);
@@ -80,10 +89,7 @@ TEST(E2e_Station, ThreeInstrumentsAtOnce) {
     gen::TempDir dir;
     const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
     std::vector<std::unique_ptr<Instrument>> units;
-    station::StationOptions o;
-    o.file = file;
-    o.start = true;
-    o.history = dir.path() + "/history.sqlite";
+    station::StationOptions o = startedBatch(dir, file);
     for (int n = 1; n <= 3; ++n) {
         units.push_back(std::make_unique<Instrument>(
             dir.path(), n, QStringList{"--expect", QString::fromStdString(file)}));
@@ -118,10 +124,7 @@ TEST(E2e_Station, SilentAndAbortingInstrumentsFailAloneWithTheirReasons) {
     test::Pty silent;  // a line nobody answers on
     Instrument aborting(dir.path(), 2, {"--fault", "abort:DL:5:1"});
     Instrument good(dir.path(), 3);
-    station::StationOptions o;
-    o.file = file;
-    o.start = true;
-    o.history = dir.path() + "/history.sqlite";
+    station::StationOptions o = startedBatch(dir, file);
     o.ports = {silent.path(), aborting.link(), good.link()};
     Station s(o, true);
     ASSERT_TRUE(s.allEnded(120000));
@@ -169,10 +172,7 @@ TEST(E2e_Station, CancelOneRowTheOthersGoOn) {
     QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"),
                       {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
     std::vector<std::unique_ptr<Instrument>> units;
-    station::StationOptions o;
-    o.file = file;
-    o.start = true;
-    o.history = dir.path() + "/history.sqlite";
+    station::StationOptions o = startedBatch(dir, file);
     for (int n = 1; n <= 3; ++n) {
         units.push_back(std::make_unique<Instrument>(dir.path(), n, QStringList{"--line-rate"}));
         o.ports.push_back(units.back()->link());

@@ -35,6 +35,13 @@ int frontCalls(const std::string& trace) {
     return n;
 }
 
+// True once the trace says the copy listens for a second start.
+bool listening(const std::string& trace) {
+    std::ifstream in(trace);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find("a second start calls this window to the front") != std::string::npos;
+}
+
 TEST(E2e_Instance, OneCopyAtATime) {
     gen::TempDir runtime;
     const std::string lock = runtime.path() + "/ZX917A.lock";
@@ -62,11 +69,7 @@ TEST(E2e_Instance, OneCopyAtATime) {
     QProcess first;
     ASSERT_TRUE(start(first, trace1));
     ASSERT_TRUE(test::waitFor("the lock held", [&] { return lockHeld(lock); }, kStep));
-    ASSERT_TRUE(test::waitFor("the first listening", [&] {
-        std::ifstream in(trace1);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        return text.find("a second start calls this window to the front") != std::string::npos;
-    }, kStep));
+    ASSERT_TRUE(test::waitFor("the first listening", [&] { return listening(trace1); }, kStep));
     secondStart();
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(test::waitFor("the first called to the front",
@@ -80,11 +83,7 @@ TEST(E2e_Instance, OneCopyAtATime) {
     QProcess third;
     ASSERT_TRUE(start(third, trace3));
     ASSERT_TRUE(test::waitFor("the lock held", [&] { return lockHeld(lock); }, kStep));
-    ASSERT_TRUE(test::waitFor("the third listening", [&] {
-        std::ifstream in(trace3);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        return text.find("a second start calls this window to the front") != std::string::npos;
-    }, kStep));
+    ASSERT_TRUE(test::waitFor("the third listening", [&] { return listening(trace3); }, kStep));
     secondStart();
     EXPECT_TRUE(test::waitFor("the third called to the front",
                               [&] { return frontCalls(trace3) == 1; }, kStep));

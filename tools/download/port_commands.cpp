@@ -181,6 +181,7 @@ public:
         }
         json.send("end", {{"outcome", outcome},
                           {"exit_status", int64_t{status}},
+                          {"confirmed", Latin1ToUtf8(StripFillers(engine.lineLog().confirmedRevision))},
                           {"instrument", state},
                           {"records_sent", int64_t{engine.lineLog().recordsSent}}});
         return status;

@@ -95,6 +95,7 @@ bool ApplyRunEvent(RowView& row, const QByteArray& line) {
     } else if (event == "end") {
         row.ended = true;
         row.outcome = text(o, "outcome");
+        row.confirmed = text(o, "confirmed");
         row.exitStatus = static_cast<int>(o.value("exit_status").toInteger(-1));
     }
     return true;
@@ -113,7 +114,7 @@ void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string&
     switch (exitStatus) {
         case kExitSuccess:
             row.state = RowState::Done;
-            row.result = "done: the instrument confirmed " + row.revision;
+            row.result = "done: " + row.confirmed + " confirmed";
             if (row.total > 0) row.bytes = row.total;
             row.remaining = "00:00";
             break;
@@ -136,7 +137,7 @@ void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string&
             break;
         case kExitPort:
             row.state = RowState::Failed;
-            row.result = withDetail("failed: the port could not be opened, or failed", why);
+            row.result = why.empty() ? "failed: the port could not be opened" : "failed: " + why;
             break;
         case kExitSilent:
             row.state = RowState::Failed;

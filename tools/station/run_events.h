@@ -26,6 +26,7 @@ struct RowView {
     std::string message;    // the last message the run showed, on one line
     std::string detail;     // what stands behind it, with the fix
     std::string outcome;    // the service record's outcome token, from the end event
+    std::string confirmed;  // the revision the instrument confirmed at the end
     std::optional<int> exitStatus;
     bool ended = false;     // an end event came
 };

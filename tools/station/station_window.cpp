@@ -74,8 +74,19 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     table->verticalHeader()->hide();
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->horizontalHeader()->setSectionResizeMode(kColResult, QHeaderView::Stretch);
-    table->setColumnWidth(kColProgress, 140);
+    // Short columns as wide as what they hold; the port and the adapter (long paths and
+    // descriptions) a width the engineer may drag, the whole text as tooltip; the result
+    // takes the rest.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kColPort, QHeaderView::Interactive);
+    header->setSectionResizeMode(kColAdapter, QHeaderView::Interactive);
+    header->setSectionResizeMode(kColProgress, QHeaderView::Fixed);
+    header->setSectionResizeMode(kColResult, QHeaderView::Stretch);
+    table->setWordWrap(false);
+    table->setColumnWidth(kColPort, 130);
+    table->setColumnWidth(kColAdapter, 80);
+    table->setColumnWidth(kColProgress, 100);
 
     auto* bottom = new QHBoxLayout;
     alsoNewer = new QCheckBox("Also when the instrument is at this revision or newer", this);
@@ -113,8 +124,6 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
             continue;
         addRow(s.path, adapterOf(s.path, s.description), false);
     }
-    table->resizeColumnsToContents();
-    table->setColumnWidth(kColProgress, 140);
 
     connect(chooseButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, "Download file", {},
@@ -148,6 +157,7 @@ void StationWindow::addRow(const std::string& device, const QString& adapter, bo
     auto* port = new QTableWidgetItem(QString::fromStdString(device));
     port->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     port->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    port->setToolTip(QString::fromStdString(device));
     table->setItem(i, kColPort, port);
     for (int c = kColAdapter; c < kColumns; ++c) {
         if (c == kColProgress || c == kColCancel) continue;
@@ -362,12 +372,21 @@ void StationWindow::paintRow(int i) {
         table->item(i, c)->setToolTip(QString::fromStdString(text));
     };
     table->item(i, kColAdapter)->setText(r.adapter.isEmpty() ? "-" : r.adapter);
-    set(kColInstrument, v.identity.substr(0, v.identity.find(',', v.identity.find(',') + 1)));
+    table->item(i, kColAdapter)->setToolTip(r.adapter);
+    // The model (the identity's second field); the whole identity as tooltip.
+    const std::size_t model = v.identity.find(',');
+    set(kColInstrument, model == std::string::npos
+                            ? v.identity
+                            : v.identity.substr(model + 1, v.identity.find(',', model + 1) - model - 1));
+    table->item(i, kColInstrument)->setToolTip(QString::fromStdString(v.identity));
     set(kColSerial, v.serial);
     set(kColRevision, v.revision);
     set(kColState, StateWord(v.state));
     set(kColRemaining, v.remaining);
-    set(kColResult, v.result.empty() && !v.detail.empty() ? v.detail : v.result);
+    set(kColResult, v.result);
+    // What stands behind a failure, with its fix, when the mouse rests on it.
+    if (!v.detail.empty())
+        table->item(i, kColResult)->setToolTip(QString::fromStdString(v.result + "\n" + v.detail));
     if (v.state == RowState::Done) {
         r.bar->setRange(0, 1);
         r.bar->setValue(1);
