@@ -18,7 +18,7 @@ namespace zx917::station {
 
 namespace {
 
-constexpr int kPaintEveryMs = 100;  // a row changes on the screen at most ten times a second
+constexpr int kPaintEveryMs = 200;  // the rows change on the screen at most five times a second
 
 const char* const kHeaders[kColumns] = {"Port",     "Adapter", "Instrument", "Serial number",
                                         "Revision", "State",   "Progress",   "Remaining",
