@@ -40,6 +40,11 @@ bool TerminalDialogs::ask(const std::string& text, bool cancelByDefault) {
         std::cerr << " [OK]" << std::endl;
         return true;
     }
+    if (asker) {
+        // A program driving this one answers: it is told the question, then says OK or Cancel.
+        std::cerr << " [asked on standard input]" << std::endl;
+        return asker(text);
+    }
     if (!::isatty(STDIN_FILENO)) {
         std::cerr << " [Cancel: no terminal to answer on]" << std::endl;
         return false;

@@ -29,6 +29,8 @@ public:
     // Every message (kind "critical" or "information"), as it is shown.
     std::function<void(const char* kind, const std::string& text, const std::string& detail)>
         onMessage;
+    // When set, a question not answered beforehand is put to it instead of the terminal.
+    std::function<bool(const std::string& text)> asker;
     // Every answer, as it is given.
     std::function<void(const std::string& text, bool ok)> onAnswer;
     // A question was answered with Cancel: the engineer stopped.

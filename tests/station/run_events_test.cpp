@@ -67,6 +67,9 @@ TEST(Station_Row, EachEndHasItsStateAndReason) {
     EXPECT_EQ(row.remaining, "01:00");
     EXPECT_FALSE(Idle(row.state));
     EXPECT_FALSE(ApplyRunEvent(row, "not json"));
+    // A question the run waits on is the station's to answer.
+    ASSERT_TRUE(ApplyRunEvent(row, R"({"event": "ask", "question": "hardware", "text": "..."})"));
+    EXPECT_EQ(row.asking, "hardware");
 }
 
 TEST(Station_Row, SerialNumberIsTheIdentitysThirdField) {

@@ -37,7 +37,9 @@ struct Instrument {
 };
 
 struct Station {
-    Station(station::StationOptions o, bool fastTicks = false) {
+    Station(station::StationOptions o, bool fastTicks = false, std::deque<bool> answers = {}) {
+        InitMessages(texts);
+        dialogs.answers = std::move(answers);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         QString tool = QString::fromStdString(test::kBuildDir + "/tools/zx917-download");
         if (fastTicks) {
@@ -66,6 +68,7 @@ struct Station {
         }, ms);
     }
     test::FakeDialogs dialogs;
+    TextTables texts;
     std::unique_ptr<StationWindow> window;
 };
 
@@ -116,6 +119,55 @@ TEST(E2e_Station, ThreeInstrumentsAtOnce) {
     }
     EXPECT_TRUE(s.window->summaryText().startsWith("Done 3, failed 0, skipped 0")) << s.window->summaryText().toStdString();
     EXPECT_TRUE(s.dialogs.shown.empty());
+}
+
+// The questions a run would ask are the station's: the hardware question once for the batch,
+// the newer-or-equal rule by its tick box; never a blanket yes.
+TEST(E2e_Station, QuestionsAnsweredByTheStationsSettings) {
+    struct Case {
+        const char* name;
+        const char* instrument;  // two instruments at this revision
+        bool alsoNewer;
+        std::deque<bool> answers;  // the engineer's, to the station's own boxes
+        RowState state;
+        std::string result;  // the start of each row's verdict
+        int hardwareQuestions;
+    };
+    const Case cases[] = {
+        {"other hardware, confirmed once for both", "B.01.00", false, {true}, RowState::Done,
+         "done: A.02.00 confirmed", 1},
+        {"other hardware, not confirmed", "B.01.00", false, {false}, RowState::Skipped,
+         "skipped: the firmware needs other hardware", 1},
+        {"at the file's revision", "A.02.00", false, {}, RowState::Skipped,
+         "skipped: the instrument is at A.02.00, the file's revision or newer", 0},
+        {"at the file's revision, also those ticked", "A.02.00", true, {}, RowState::Done,
+         "done: A.02.00 confirmed", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::TempDir dir;
+        const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+        station::StationOptions o = startedBatch(dir, file);
+        o.alsoNewer = c.alsoNewer;
+        std::vector<std::unique_ptr<Instrument>> units;
+        for (int n = 1; n <= 2; ++n) {
+            units.push_back(std::make_unique<Instrument>(
+                dir.path(), n, QStringList{"--revision", c.instrument}));
+            o.ports.push_back(units.back()->link());
+        }
+        Station s(o, false, c.answers);
+        ASSERT_TRUE(s.allEnded(120000));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(s.window->row(i).state, c.state) << s.window->row(i).result;
+            EXPECT_TRUE(s.window->row(i).result.starts_with(c.result)) << s.window->row(i).result;
+        }
+        const auto asked = std::count(s.dialogs.cancelDefaults.begin(), s.dialogs.cancelDefaults.end(),
+                                      s.texts.MessageTable[kMsgHardwareChange]);
+        EXPECT_EQ(asked, c.hardwareQuestions);
+        for (const Attempt& a : record(o.history)) {
+            EXPECT_EQ(a.outcome, c.state == RowState::Done ? "success" : "cancelled");
+        }
+    }
 }
 
 TEST(E2e_Station, SilentAndAbortingInstrumentsFailAloneWithTheirReasons) {

@@ -38,9 +38,9 @@ constexpr const char* kPortOptions = R"(  --port DEV            the port: a devi
   --tries N             identify up to N times, closing and reopening the port in between
                         (the instrument switched on late)
   --json                one JSON object per line on stdout: start, identified, message (a
-                        message's text and detail), question (which one, the answer),
-                        progress (at most ten a second), resend, restart, end (outcome, exit
-                        status)
+                        message's text and detail), ask (a question put on standard input),
+                        question (which one, the answer), progress (at most ten a second),
+                        resend, restart, end (outcome, exit status, revision confirmed)
 )";
 
 const std::map<std::string, std::string> kCommandUsage = {
@@ -76,6 +76,9 @@ its progress. Every attempt is kept in the service record.
   --also-newer          answer OK to "The Current Firmware Revision is newer. OK to
                         continue?" (the instrument at the file's revision or newer)
   --start               answer OK to "OK to start the download?"
+  --answers-on-stdin    with --json: any other question is an "ask" event, answered by a line
+                        on standard input (OK, anything else Cancel), for a program that puts
+                        it to the engineer its own way
   --front-end NAME      who ran it, for the service record: "command line" (the default) or
                         "station"
   --history FILE        the service record (else $ZX917_HISTORY, else

@@ -61,6 +61,8 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
             o.alsoNewer = true;
         } else if (a == "--start" && download) {
             o.start = true;
+        } else if (a == "--answers-on-stdin" && download) {
+            o.answersOnStdin = true;
         } else if (a == "--front-end" && download) {
             o.frontEnd = args[++i];
             if (o.frontEnd != "command line" && o.frontEnd != "station")
@@ -73,6 +75,7 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
     }
     if (o.port.empty()) return "--port is missing (a device such as /dev/ttyUSB0, or Com1)";
     if (download && o.file.empty()) return "--file is missing (the download file)";
+    if (o.answersOnStdin && !o.json) return "--answers-on-stdin needs --json (the questions are its events)";
     return std::nullopt;
 }
 

@@ -21,6 +21,9 @@ struct PortOptions {
     // own way (the station): firmware for other hardware, the instrument at the file's
     // revision or newer, "OK to start the download?". Any other question keeps its answer.
     bool hardwareChanged = false, alsoNewer = false, start = false;
+    // The other questions are put on standard output (an "ask" event) and answered by a line
+    // on standard input: OK, or anything else for Cancel.
+    bool answersOnStdin = false;
     std::string frontEnd = "command line";  // as the service record names who ran it
     bool json = false;
     bool downloadMode = false;  // identify: also enter the download mode (the AMPS flag)

@@ -72,6 +72,14 @@ public:
                                   {"text", Latin1ToUtf8(CrLfToLf(text))},
                                   {"detail", detail}});
         };
+        if (o.answersOnStdin) {
+            dialogs.asker = [this](const std::string& text) {
+                json.send("ask", {{"question", std::string(QuestionName(text))},
+                                  {"text", Latin1ToUtf8(CrLfToLf(text))}});
+                std::string answer;
+                return std::getline(std::cin, answer) && answer == "OK";
+            };
+        }
         // A program reading the events learns which question ended a run, and how.
         dialogs.onAnswer = [this](const std::string& text, bool ok) {
             json.send("question", {{"question", std::string(QuestionName(text))},

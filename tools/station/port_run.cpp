@@ -13,8 +13,6 @@ PortRun::PortRun(const QString& program, const QStringList& arguments,
     process_.setProgram(program);
     process_.setArguments(arguments);
     process_.setProcessEnvironment(environment);
-    // Without a terminal every question the station did not answer beforehand is Cancel.
-    process_.setStandardInputFile(QProcess::nullDevice());
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { readErrors(); });
     QObject::connect(&process_, &QProcess::finished, [this](int code, QProcess::ExitStatus how) {
@@ -45,9 +43,15 @@ void PortRun::start() {
     process_.start();
 }
 
+void PortRun::answer(bool ok) {
+    if (running()) process_.write(ok ? "OK\n" : "Cancel\n");
+}
+
 void PortRun::cancel() {
-    if (running() && process_.processId() > 0)
-        ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+    if (!running()) return;
+    // A run waiting for an answer reads the end of its input as Cancel, then sees the signal.
+    process_.closeWriteChannel();
+    if (process_.processId() > 0) ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
 }
 
 void PortRun::readLines() {

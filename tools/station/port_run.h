@@ -24,8 +24,10 @@ public:
     std::function<void(int, bool, const std::string&)> onEnd;
 
     void start();
+    // Answers the question the run asked (its "ask" event).
+    void answer(bool ok);
     // Ends the run as Ctrl-C does: the download program ends it as cancelled and puts the
-    // port back.
+    // port back. A question it waits on is answered Cancel.
     void cancel();
     bool running() const { return process_.state() != QProcess::NotRunning; }
 

@@ -81,6 +81,8 @@ bool ApplyRunEvent(RowView& row, const QByteArray& line) {
         row.identity = text(o, "identity");
         row.serial = SerialOf(row.identity);
         row.revision = text(o, "revision");
+    } else if (event == "ask") {
+        row.asking = text(o, "question");
     } else if (event == "question") {
         if (text(o, "answer") != "OK") row.declined = text(o, "question");
     } else if (event == "message") {

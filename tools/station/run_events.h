@@ -22,6 +22,7 @@ struct RowView {
     int64_t bytes = 0, total = 0;
     std::string remaining;  // "mm:ss"
     std::string result;     // the verdict with its reason
+    std::string asking;     // the question the run waits to have answered, until it is
     std::string declined;   // the question answered Cancel: "hardware", "newer", "start", ...
     std::string message;    // the last message the run showed, on one line
     std::string detail;     // what stands behind it, with the fix

@@ -249,7 +249,7 @@ void StationWindow::start() {
 void StationWindow::startDownload(int i) {
     Row& r = rows_[i];
     QStringList args = {"download", "--file", QString::fromStdString(file_), "--start",
-                        "--front-end", "station"};
+                        "--front-end", "station", "--answers-on-stdin"};
     args << lineArguments(r);
     if (alsoNewer->isChecked()) args << "--also-newer";
     if (hardwareAnswer_.value_or(false)) args << "--hardware-changed";
@@ -264,7 +264,9 @@ void StationWindow::startDownload(int i) {
     r.startWhenIdle = false;
     r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment);
     r.run->onLine = [this, i](const QByteArray& line) {
-        if (ApplyRunEvent(rows_[i].view, line)) markDirty(i);
+        if (!ApplyRunEvent(rows_[i].view, line)) return;
+        markDirty(i);
+        if (!rows_[i].view.asking.empty()) answerAsk(i);
     };
     r.run->onEnd = [this, i](int status, bool crashed, const std::string& lastError) {
         // Ended from the process's own signal: the row is let go of after the call returns.
@@ -284,19 +286,27 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
     ApplyRunExit(r.view, status, crashed, lastError);
     if (!r.view.serial.empty()) attempted_.insert(r.view.serial);
     markDirty(i);
-    if (r.view.state == RowState::Skipped && r.view.declined == "hardware" && !closing_) {
-        // The run met the hardware question the batch had not answered yet: asked once here;
-        // OK runs it again with the answer.
-        waitingForHardware_.push_back(i);
-        if (!askingHardware_ && hardwareConfirmed()) {
-            const std::vector<int> again = std::exchange(waitingForHardware_, {});
-            for (int w : again) startDownload(w);
-        }
-        if (!askingHardware_) waitingForHardware_.clear();
-    }
     if (quiet() && batchTime_.isValid()) batchEndedMs_ = batchTime_.elapsed();
     updateSummary();
     if (closing_ && !anyDownloading()) close();
+}
+
+void StationWindow::answerAsk(int i) {
+    Row& r = rows_[i];
+    const std::string question = std::exchange(r.view.asking, {});
+    if (question != "hardware") {
+        // The start is the Start button's; the newer-or-equal rule the tick box's.
+        r.run->answer(question == "start" || (question == "newer" && alsoNewer->isChecked()));
+        return;
+    }
+    // The first instrument of another hardware generation asks the engineer, once for the
+    // batch; it waits meanwhile, in its download mode, and so do any others that ask.
+    waitingForHardware_.push_back(i);
+    if (askingHardware_) return;
+    const bool ok = closing_ ? false : hardwareConfirmed();
+    for (int w : std::exchange(waitingForHardware_, {})) {
+        if (rows_[w].run) rows_[w].run->answer(ok);
+    }
 }
 
 bool StationWindow::hardwareConfirmed() {

@@ -104,6 +104,8 @@ private:
     void startDownload(int i);
     void startProbe(int i);
     void runEnded(int i, int status, bool crashed, const std::string& lastError);
+    // Answers the question a run asks, by the station's settings.
+    void answerAsk(int i);
     void probeEnded(int i, int status);
     // The hardware question, once for the batch; false when the engineer said Cancel.
     bool hardwareConfirmed();
@@ -120,7 +122,7 @@ private:
     Rev7 fileRevision_;
     std::optional<bool> hardwareAnswer_;  // the engineer's answer for this batch
     bool askingHardware_ = false;
-    std::vector<int> waitingForHardware_;
+    std::vector<int> waitingForHardware_;  // runs that asked while the box was open
     std::set<std::string> attempted_;  // serial numbers this batch has run a download for
     std::vector<Row> rows_;
     QTimer paintTimer_;
