@@ -250,5 +250,40 @@ TEST(E2e_Station, CancelOneRowTheOthersGoOn) {
     EXPECT_EQ(success, 2);
 }
 
+// Closing the window during transfers asks first; No keeps them going, OK ends each as
+// cancelled before the window goes.
+TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
+    gen::TempDir dir;
+    const std::string file = dir.path() + "/BIG.HEX";
+    QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"),
+                      {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
+    std::vector<std::unique_ptr<Instrument>> units;
+    station::StationOptions o = startedBatch(dir, file);
+    for (int n = 1; n <= 2; ++n) {
+        units.push_back(std::make_unique<Instrument>(dir.path(), n, QStringList{"--line-rate"}));
+        o.ports.push_back(units.back()->link());
+    }
+    Station s(o, false, {false, true});
+    ASSERT_TRUE(test::waitFor("both in their transfer", [&] {
+        return s.window->row(0).bytes > 0 && s.window->row(1).bytes > 0;
+    }, kStep));
+    s.window->close();  // No: the transfers go on
+    QTest::qWait(500);
+    EXPECT_TRUE(s.window->isVisible());
+    EXPECT_EQ(s.window->row(0).state, RowState::Transferring);
+    s.window->close();  // OK: each run ends as cancelled, then the window goes
+    ASSERT_TRUE(test::waitFor("the window gone", [&] { return !s.window->isVisible(); }, kStep));
+    EXPECT_TRUE(s.window->quiet());
+    const std::vector<test::FakeDialogs::Shown> asked = {
+        {"question", "OK to quit the download?"}, {"question", "OK to quit the download?"}};
+    EXPECT_EQ(s.dialogs.shown, asked);
+    const auto rows = record(o.history);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Attempt& a : rows) {
+        EXPECT_EQ(a.outcome, "cancelled");
+        EXPECT_GT(a.recordsSent, 0);
+    }
+}
+
 }  // namespace
 }  // namespace zx917
