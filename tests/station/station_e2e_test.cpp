@@ -218,17 +218,26 @@ TEST(E2e_Station, AutomaticModeFindsEachNewInstrument) {
     EXPECT_EQ(record(o.history).size(), 2u);  // each instrument once, no click
 }
 
+// Instruments at the line's real rate and a 60 KB file: transfers long enough to act in.
+struct LineRateBatch {
+    LineRateBatch(const gen::TempDir& dir, int count) {
+        const std::string file = dir.path() + "/BIG.HEX";
+        QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"),
+                          {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
+        options = startedBatch(dir, file);
+        for (int n = 1; n <= count; ++n) {
+            units.push_back(std::make_unique<Instrument>(dir.path(), n, QStringList{"--line-rate"}));
+            options.ports.push_back(units.back()->link());
+        }
+    }
+    std::vector<std::unique_ptr<Instrument>> units;
+    station::StationOptions options;
+};
+
 TEST(E2e_Station, CancelOneRowTheOthersGoOn) {
     gen::TempDir dir;
-    const std::string file = dir.path() + "/BIG.HEX";
-    QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"),
-                      {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
-    std::vector<std::unique_ptr<Instrument>> units;
-    station::StationOptions o = startedBatch(dir, file);
-    for (int n = 1; n <= 3; ++n) {
-        units.push_back(std::make_unique<Instrument>(dir.path(), n, QStringList{"--line-rate"}));
-        o.ports.push_back(units.back()->link());
-    }
+    LineRateBatch b(dir, 3);
+    station::StationOptions& o = b.options;
     Station s(o);
     ASSERT_TRUE(test::waitFor("row 2 in its transfer", [&] {
         return s.window->row(1).state == RowState::Transferring && s.window->row(1).bytes > 0;
@@ -254,15 +263,8 @@ TEST(E2e_Station, CancelOneRowTheOthersGoOn) {
 // cancelled before the window goes.
 TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
     gen::TempDir dir;
-    const std::string file = dir.path() + "/BIG.HEX";
-    QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"),
-                      {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
-    std::vector<std::unique_ptr<Instrument>> units;
-    station::StationOptions o = startedBatch(dir, file);
-    for (int n = 1; n <= 2; ++n) {
-        units.push_back(std::make_unique<Instrument>(dir.path(), n, QStringList{"--line-rate"}));
-        o.ports.push_back(units.back()->link());
-    }
+    LineRateBatch b(dir, 2);
+    station::StationOptions& o = b.options;
     Station s(o, false, {false, true});
     ASSERT_TRUE(test::waitFor("both in their transfer", [&] {
         return s.window->row(0).bytes > 0 && s.window->row(1).bytes > 0;
