@@ -7,7 +7,6 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 
 #include "app/identity.h"
@@ -135,11 +134,10 @@ int RunReportCommand(const std::vector<std::string>& args) {
         }
     }
     if (!pdf.empty()) {
-        // Fonts and layout need a GUI application; no display is needed for it.
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "zx917-download";
-        static char* argv[] = {name, nullptr};
+        // Fonts and layout need a GUI application, but never a display.
+        static int argc = 3;
+        static char name[] = "zx917-download", platform[] = "-platform", offscreen[] = "offscreen";
+        static char* argv[] = {name, platform, offscreen, nullptr};
         QGuiApplication app(argc, argv);
         QPdfWriter writer(QString::fromLocal8Bit(pdf.c_str()));
         writer.setPageSize(QPageSize(QPageSize::A4));

@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/icon_drawing.h"
 #include "app/identity.h"
@@ -17,9 +16,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: zx917-icongen DIR\n");
         return 2;
     }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
     const QString root = QString::fromLocal8Bit(argv[1]) + "/hicolor";
+    // Drawing needs a GUI application, never a display.
+    int qtArgc = 3;
+    char name[] = "zx917-icongen", platform[] = "-platform", offscreen[] = "offscreen";
+    char* qtArgv[] = {name, platform, offscreen, nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
     struct Icon {
         const char* id;
         std::string_view svg;
