@@ -30,6 +30,13 @@ std::optional<LineSettings> ParseLineSettings(const std::string& text) {
     return s;
 }
 
+std::optional<std::string> TerminatorNamed(std::string_view word) {
+    if (word == "crlf") return "\r\n";
+    if (word == "cr") return "\r";
+    if (word == "lf") return "\n";
+    return std::nullopt;
+}
+
 std::size_t TerminatorItem(std::string_view terminator) {
     for (std::size_t i = 0; i + 1 < kTerminatorItems.size(); ++i) {
         if (kTerminatorItems[i].value == terminator) return i;

@@ -24,6 +24,9 @@ struct LineSettings {
 // Parses "baud,parity,data,stop"; parity in either case. Nothing when a field is off.
 std::optional<LineSettings> ParseLineSettings(const std::string& text);
 
+// The line end a command-line word names: "crlf", "cr" or "lf". Nothing for any other word.
+std::optional<std::string> TerminatorNamed(std::string_view word);
+
 // An item of a settings list: its caption and the value it stands for.
 struct ListItem {
     std::string_view caption;

@@ -42,10 +42,9 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
         } else if (a == "--file" && download) {
             o.file = args[++i];
         } else if (a == "--terminator") {
-            const std::string t = args[++i];
-            if (t != "crlf" && t != "cr" && t != "lf")
-                return "--terminator " + t + ": one of crlf, cr, lf";
-            o.terminator = t == "cr" ? "\r" : t == "lf" ? "\n" : "\r\n";
+            const auto terminator = TerminatorNamed(args[++i]);
+            if (!terminator) return "--terminator " + args[i] + ": one of crlf, cr, lf";
+            o.terminator = *terminator;
         } else if (a == "--tries") {
             if (!number(args[++i], 1, 100, o.tries))
                 return "--tries " + args[i] + ": a number from 1 to 100";

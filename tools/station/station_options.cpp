@@ -21,7 +21,7 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
                 return "--settings " + o.settings + ": not a settings text such as 9600,n,8,1";
         } else if (a == "--terminator") {
             o.terminator = args[++i];
-            if (o.terminator != "crlf" && o.terminator != "cr" && o.terminator != "lf")
+            if (!TerminatorNamed(o.terminator))
                 return "--terminator " + o.terminator + ": one of crlf, cr, lf";
         } else if (a == "--history") {
             o.history = args[++i];
