@@ -6,6 +6,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <QRegularExpression>
+#include <functional>
 #include <optional>
 
 #include "history/history_report.h"
@@ -22,6 +23,17 @@ using test::kStep;
 using test::ModalAnswerer;
 using test::ProgramFolder;
 using test::SimProcess;
+
+// Does `act` once, from the event loop inside the transfer's wait, as soon as records are on
+// their way.
+void OnceTransferring(QTimer& timer, E2e& e, std::function<void()> act) {
+    QObject::connect(&timer, &QTimer::timeout, [&timer, &e, act = std::move(act)] {
+        if (e.w().ProgressBar->value() <= 0) return;
+        timer.stop();
+        act();
+    });
+    timer.start(10);
+}
 
 TEST(E2e_Wizard, IdentifiesTheSimulatorAndShowsItsRevision) {
     gen::TempDir dir;
@@ -489,16 +501,12 @@ TEST(E2e_Wizard, PulledAdapterMidTransferEndsOnPageZero) {
     E2e e(com1);
     ASSERT_TRUE(e.toPage3(file));
     answer.answers = {true};
-    // Pulled once records are on their way, from the event loop inside the transfer's wait.
     QElapsedTimer pulledAt;
     QTimer puller;
-    QObject::connect(&puller, &QTimer::timeout, [&] {
-        if (!pulledAt.isValid() && e.w().ProgressBar->value() > 0) {
-            sim.pull();
-            pulledAt.start();
-        }
+    OnceTransferring(puller, e, [&] {
+        sim.pull();
+        pulledAt.start();
     });
-    puller.start(10);
     e.click(e.w().CmdNext[3]);
     ASSERT_TRUE(e.waitPage(0, 60000));
     ASSERT_TRUE(pulledAt.isValid());
@@ -534,13 +542,8 @@ TEST(E2e_Wizard, ClosedMidTransferAsksFirst) {
         E2e e(sim.link(), 20);
         ASSERT_TRUE(e.toPage3(file));
         answer.answers = {true, c.quit};
-        QTimer closer;  // from the event loop, inside the transfer's wait
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (e.w().ProgressBar->value() <= 0) return;  // records on their way first
-            closer.stop();
-            e.w().close();
-        });
-        closer.start(10);
+        QTimer closer;
+        OnceTransferring(closer, e, [&] { e.w().close(); });
         e.click(e.w().CmdNext[3]);
         ASSERT_TRUE(test::waitFor("the download's end",
                                   [&] { return e.w().currentPage() == c.page; }, 60000));
@@ -569,13 +572,8 @@ TEST(E2e_Wizard, SigtermMidTransferEndsRecordedAsCancelled) {
     E2e e(sim.link(), 20);
     ASSERT_TRUE(e.toPage3(file));
     answer.answers = {true};
-    QTimer stopper;  // from the event loop, inside the transfer's wait
-    QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (e.w().ProgressBar->value() <= 0) return;
-        stopper.stop();
-        ::raise(SIGTERM);
-    });
-    stopper.start(10);
+    QTimer stopper;
+    OnceTransferring(stopper, e, [] { ::raise(SIGTERM); });
     e.click(e.w().CmdNext[3]);
     ASSERT_TRUE(test::waitFor("the end", [&] { return e.ended == 1; }, kStep));
     EXPECT_EQ(e.program->exitStatus, 128 + SIGTERM);
