@@ -4,19 +4,14 @@
 set -uo pipefail
 scenario="$1"
 bin="$2/tools"
-work="$(mktemp -d)"
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 sim_pid=""
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ZX917_HISTORY="$work/history.sqlite"  # downloads of the tests stay out of the user's record
 fail() { echo "FAIL ($scenario): $*" >&2; exit 1; }
 
 start_sim() {
     "$bin/zx917-sim" --link "$work/com1" --report "$work/report.json" "$@" 2>"$work/sim.err" &
     sim_pid=$!
+    pids=($!)
     for _ in $(seq 50); do [ -e "$work/com1" ] && return 0; sleep 0.05; done
     fail "the simulator did not start"
 }
@@ -24,6 +19,7 @@ stop_sim() {
     kill "$sim_pid" 2>/dev/null
     wait "$sim_pid" 2>/dev/null
     sim_pid=""
+    pids=()
 }
 # Waits for a simulator started with --once to write its report.
 wait_sim() {

@@ -5,16 +5,10 @@
 # process left behind. Usage: fault_matrix.sh BUILD_DIR
 set -uo pipefail
 bin="$1/tools"
-work="$(mktemp -d)"
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 sim_pid=""
 failures=0
 cases=0
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ZX917_HISTORY="$work/history.sqlite"  # downloads of the tests stay out of the user's record
 export ZX917_TICK_MS=20
 
 "$bin/zx917-mkfile" --bytes 8000 "$work/NEW.HEX" >/dev/null
@@ -96,6 +90,7 @@ for row in "${matrix[@]}"; do
     "$bin/zx917-sim" --link "$work/com1" --report "$work/report.json" --expect "$work/NEW.HEX" \
         $simargs 2>"$work/sim.err" &
     sim_pid=$!
+    pids=($!)
     for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
     timeout 120 "$bin/zx917-download-fasttick" download --port "$work/com1" --file "$work/NEW.HEX" \
         --yes --trace "$work/trace.txt" "${extra[@]}" >"$work/out" 2>"$work/err"
@@ -103,6 +98,7 @@ for row in "${matrix[@]}"; do
     kill "$sim_pid" 2>/dev/null
     wait "$sim_pid" 2>/dev/null
     sim_pid=""
+    pids=()
     problems=()
     confirmed=$(grep -o '"confirmed": [a-z]*' "$work/report.json" | cut -d' ' -f2)
     case "$outcome" in

@@ -7,16 +7,8 @@
 set -uo pipefail
 scenario="$1"
 bin="$2/tools"
-work="$(mktemp -d)"
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 chmod 755 "$work"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export ZX917_HISTORY="$work/history.sqlite"
 fail() { echo "FAIL (field $scenario): $*" >&2; exit 1; }
 expect_in() { grep -qF -- "$1" "$2" || { cat "$2" >&2; fail "'$1' not in $(basename "$2")"; }; }
 

@@ -3,14 +3,7 @@
 # attempt's row read back with `zx917-download history`. Usage: history.sh BUILD_DIR
 set -uo pipefail
 bin="$1/tools"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
 fail() { echo "FAIL (history): $*" >&2; exit 1; }
 export ZX917_TICK_MS=20  # the fast test build's ticks: time-outs in a fraction of a second
 dl="$bin/zx917-download-fasttick"
@@ -35,7 +28,6 @@ sys.stdout.write("" if v is None else str(v))' "$1" "${2:-0}"
 count() { "$dl" history --all --json | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))'; }
 
 "$bin/zx917-mkfile" --revision A.02.00 --bytes 6000 "$work/NEW.HEX" >/dev/null || fail mkfile
-export ZX917_HISTORY="$work/history.sqlite"
 
 echo "== no record yet: no rows, status 0"
 "$dl" history >"$work/out" || fail "history without a record exited $?"
