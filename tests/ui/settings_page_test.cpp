@@ -40,9 +40,9 @@ TEST(Settings_Page, ShowsTheProbe) {
     };
     const Case cases[] = {
         {"both, previous 2", {}, 2, {"Com1", "Com2"}, 1,
-         "/dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)", ""},
+         "Com2: /dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)", ""},
         {"only port 2", {1}, 1, {"Com2"}, 0,
-         "/dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)\n"
+         "Com2: /dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)\n"
          "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)",
          ""},
         {"none", {1, 2}, 1, {}, -1, "",

@@ -118,9 +118,12 @@ bool SettingsPage::ProtSettings() {
     const std::string others = unavailable(probe.present);
     for (const int16_t n : probe.present) {
         cboPort->addItem("Com" + QString::number(n), n);
-        std::string where = p_.describePort ? p_.describePort(n) : std::string();
-        // The adapter (its stable name too) and what may still stand in its way.
+        // The port's device and adapter (its stable name too), what may still stand in its
+        // way, then why the others are not listed: each line names its port.
         const std::string device = p_.comDevice ? p_.comDevice(n) : std::string();
+        const std::string described = p_.describePort ? p_.describePort(n) : std::string();
+        std::string where =
+            "Com" + std::to_string(n) + ": " + (described.empty() ? device : described);
         if (const std::string more = p_.diagnose && !device.empty() ? p_.diagnose(device) : "";
             !more.empty())
             where += "\n" + more;
@@ -195,8 +198,7 @@ bool SettingsPage::ProtSettingsApply() {
     const int16_t previous = port.commPort();
     const auto chosen = static_cast<int16_t>(cboPort->currentData().toInt());
     auto fail = [&] {
-        const std::string device =
-            p_.comDevice ? p_.comDevice(chosen) : port.device();
+        const std::string device = p_.comDevice ? p_.comDevice(chosen) : port.device();
         p_.dialogs.critical(p_.texts.MessageTable[kMsgPortMissing], whyNot(device));
         port.setCommPort(previous);
         return false;
