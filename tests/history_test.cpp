@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "history/download_recorder.h"
 #include "history/history_report.h"
@@ -223,6 +224,70 @@ TEST(History_Record, ProblemsSaidOncePerAttemptAndNothingWritten) {
     const auto none = ServiceRecord::Read(d.path() + "/none.sqlite", {}, error);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+}
+
+// The record file moved, deleted or replaced while the program keeps it open (a sync, a backup
+// restored, an engineer tidying up): the attempt under way says its row is gone instead of
+// writing on into a file nobody will read, and the next attempt goes into the file at the path.
+TEST(History_Record, FileReplacedUnderTheOpenRecordIsNeverWrittenBlind) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& aside)> act;
+        const char* said;
+        bool nextRecorded;
+    };
+    const Case cases[] = {
+        {"deleted", [](const std::string& p, const std::string&) { std::filesystem::remove(p); },
+         "is not there any more", true},
+        {"moved aside",
+         [](const std::string& p, const std::string& aside) { std::filesystem::rename(p, aside); },
+         "is not there any more", true},
+        {"replaced by another program's file",
+         [](const std::string& p, const std::string&) {
+             std::filesystem::remove(p);
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE notes (t TEXT); PRAGMA application_id = 1234;", nullptr,
+                          nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "belongs to another program", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen::TempDir d;
+        const std::string path = d.path() + "/history.sqlite";
+        const std::string aside = d.path() + "/aside.sqlite";
+        std::vector<std::string> warnings;
+        ServiceRecord record(path, [&](const std::string& w) { warnings.push_back(w); });
+        Attempt a = awkward();
+        a.id = record.start(a);
+        ASSERT_GT(a.id, 0);
+        c.act(path, aside);
+        a.outcome = kOutcomeSuccess;
+        EXPECT_FALSE(record.update(a));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.said), std::string::npos) << warnings[0];
+        Attempt b = awkward();
+        b.identity = "Quorvex,ZX917,SN0000000002";
+        b.id = record.start(b);
+        EXPECT_EQ(b.id > 0, c.nextRecorded);
+        std::string error;
+        const auto rows = ServiceRecord::Read(path, {}, error);
+        if (c.nextRecorded) {
+            ASSERT_TRUE(rows) << error;
+            ASSERT_EQ(rows->size(), 1u);
+            EXPECT_EQ(rows->front().identity, b.identity);
+        } else {
+            EXPECT_FALSE(rows);  // still the other program's, and nothing of ours in it
+        }
+        if (std::filesystem::exists(aside)) {
+            const auto moved = ServiceRecord::Read(aside, {}, error);
+            ASSERT_TRUE(moved) << error;
+            ASSERT_EQ(moved->size(), 1u);  // the first attempt, as it was when it moved
+            EXPECT_NE(moved->front().outcome, kOutcomeSuccess);
+        }
+    }
 }
 
 // What a download leaves in the record, by the outcome of the run that ended it.

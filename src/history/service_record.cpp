@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@
 namespace zx917 {
 
 namespace {
+
+// The device and inode of the file at a path; nothing when there is none.
+std::optional<std::pair<uint64_t, uint64_t>> FileId(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
+}
 
 // How long the last try of an attempt that could not be written waits for another writer.
 constexpr int kRetryWaitMs = 250;
@@ -226,7 +234,19 @@ void ServiceRecord::fail(const std::string& what) {
 }
 
 bool ServiceRecord::open() {
-    if (db_ != nullptr) return true;
+    if (db_ != nullptr) {
+        if (FileId(path_) == fileId_) return true;
+        if (options_.note) {
+            options_.note("service record " + path_ +
+                          " was moved, replaced or deleted since it was opened: opened afresh");
+        }
+        // The log's rows go into the file the handle has, wherever it is now (SQLite does not
+        // checkpoint a moved file on close): a record moved aside keeps them, and no log of
+        // ours is left beside whatever file now has the name.
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
     if (path_.empty()) {
         fail("no place for it (neither ZX917_HISTORY, XDG_DATA_HOME nor HOME is set)");
         return false;
@@ -307,6 +327,7 @@ bool ServiceRecord::open() {
             return false;
         }
     }
+    fileId_ = FileId(path_);
     return true;
 }
 

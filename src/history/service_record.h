@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "history/attempt.h"
@@ -98,6 +99,9 @@ private:
     Warn warn_;
     Options options_;
     sqlite3* db_ = nullptr;
+    // The file the handle was opened on (device, inode): a record moved, replaced or deleted
+    // since is opened afresh, never written on where nobody will read it.
+    std::optional<std::pair<uint64_t, uint64_t>> fileId_;
     std::string problem_;  // this attempt's
     std::chrono::steady_clock::time_point deadline_{};
 };
