@@ -5,8 +5,8 @@
 # process left behind. Usage: fault_matrix.sh BUILD_DIR
 set -uo pipefail
 bin="$1/tools"
-. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
-sim_pid=""
+what="fault matrix"
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 failures=0
 cases=0
 export ZX917_TICK_MS=20
@@ -85,27 +85,21 @@ for row in "${matrix[@]}"; do
         [ "${extra[$i]}" = --xon ] && user_hs=1
     done
     cases=$((cases + 1))
-    rm -f "$work/com1" "$work/report.json" "$work/trace.txt"
+    rm -f "$work/trace.txt"
     # shellcheck disable=SC2086
-    "$bin/zx917-sim" --link "$work/com1" --report "$work/report.json" --expect "$work/NEW.HEX" \
-        $simargs 2>"$work/sim.err" &
-    sim_pid=$!
-    pids=($!)
-    for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
+    start_sim com1 --expect "$work/NEW.HEX" $simargs
     timeout 120 "$bin/zx917-download-fasttick" download --port "$work/com1" --file "$work/NEW.HEX" \
         --yes --trace "$work/trace.txt" "${extra[@]}" >"$work/out" 2>"$work/err"
     rc=$?
-    kill "$sim_pid" 2>/dev/null
-    wait "$sim_pid" 2>/dev/null
-    sim_pid=""
+    stop_sim
     pids=()
     problems=()
-    confirmed=$(grep -o '"confirmed": [a-z]*' "$work/report.json" | cut -d' ' -f2)
+    confirmed=$(grep -o '"confirmed": [a-z]*' "$work/com1.json" | cut -d' ' -f2)
     case "$outcome" in
     ok)
         [ "$rc" = 0 ] || problems+=("exit $rc, not 0")
         grep -q "Download successfully completed." "$work/out" || problems+=("no completion")
-        grep -q '"verdict": "success"' "$work/report.json" || problems+=("simulator: not success")
+        grep -q '"verdict": "success"' "$work/com1.json" || problems+=("simulator: not success")
         ;;
     failed)
         [ "$rc" = 1 ] || problems+=("exit $rc, not 1")

@@ -7,18 +7,10 @@
 set -uo pipefail
 scenario="$1"
 bin="$2/tools"
-. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
+what="field $scenario"
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 chmod 755 "$work"
-fail() { echo "FAIL (field $scenario): $*" >&2; exit 1; }
-expect_in() { grep -qF -- "$1" "$2" || { cat "$2" >&2; fail "'$1' not in $(basename "$2")"; }; }
 
-start_sim() {
-    "$bin/zx917-sim" --link "$work/com1" --report "$work/report.json" "$@" 2>"$work/sim.err" &
-    pids+=($!)
-    for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
-    [ -e "$work/com1" ] || fail "the simulator did not start"
-    slave="$(readlink -f "$work/com1")"
-}
 row() {
     python3 - "$ZX917_HISTORY" "$1" <<'PY'
 import sqlite3, sys
@@ -31,18 +23,21 @@ PY
 case "$scenario" in
 held)
     for how in plain exclusive; do
-        start_sim --revision B.03.07
+        start_sim com1 --revision B.03.07
         if [ "$how" = plain ]; then
             sleep 600 <"$slave" &
+            holder=$!
         else
             python3 -c 'import fcntl, os, sys, termios, time
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
 fcntl.ioctl(fd, termios.TIOCEXCL)
-time.sleep(600)' "$slave" &
+print("held", flush=True)
+time.sleep(600)' "$slave" >"$work/holder" &
+            holder=$!
+            wait_for "the holder's exclusive hold" 20 grep -q held "$work/holder"
         fi
-        holder=$!
         pids+=($holder)
-        sleep 0.3
+        wait_for "the holder to have the port open" 20 holds "$holder" "$slave"
         timeout 30 "$bin/zx917-download" identify --port "$work/com1" >"$work/out" 2>"$work/err"
         status=$?
         [ $status = 3 ] || { cat "$work/err" >&2; fail "$how: exit status $status, not 3"; }
@@ -50,12 +45,11 @@ time.sleep(600)' "$slave" &
         expect_in "(PID $holder)" "$work/err"
         [ "$how" = exclusive ] && expect_in "exclusively" "$work/err"
         # Nothing of it reached the instrument: the other program had the port.
-        grep -q '"command"' "$work/report.json" 2>/dev/null && fail "$how: a command went out"
+        grep -q '"command"' "$work/com1.json" 2>/dev/null && fail "$how: a command went out"
         kill "$holder"
-        kill "${pids[0]}" 2>/dev/null
+        stop_sim
         wait 2>/dev/null
         pids=()
-        rm -f "$work/com1" "$work/report.json"
     done
     ;;
 permission)
@@ -63,7 +57,7 @@ permission)
         echo "SKIP (field permission): runs the program as nobody, which needs root"
         exit 0
     fi
-    start_sim
+    start_sim com1
     chgrp dialout "$slave" && chmod 0660 "$slave" || fail "could not set up the device"
     ZX917_HISTORY="$work/nobody.sqlite" timeout 30 setpriv --reuid=nobody --regid=nogroup \
         --clear-groups "$bin/zx917-download" identify --port "$slave" >"$work/out" 2>"$work/err"
@@ -80,17 +74,13 @@ permission)
 signals)
     "$bin/zx917-mkfile" --revision A.02.00 --bytes 60000 "$work/NEW.HEX" >/dev/null
     for signal in INT TERM; do
-        start_sim --line-rate
+        start_sim com1 --line-rate
         before="$(stty -F "$slave" -g)"
         rm -f "$ZX917_HISTORY"
         "$bin/zx917-download" download --port "$work/com1" --file "$work/NEW.HEX" --yes --json \
             >"$work/events" 2>"$work/err" &
         dl=$!
-        for _ in $(seq 300); do
-            grep -q '"records": [2-9][0-9]' "$work/events" 2>/dev/null && break
-            sleep 0.1
-        done
-        grep -q '"records": [2-9][0-9]' "$work/events" || fail "$signal: no records on the line"
+        wait_for "twenty records on the line" 60 grep -q '"records": [2-9][0-9]' "$work/events"
         kill -s "$signal" "$dl"
         wait "$dl"
         status=$?
@@ -104,15 +94,12 @@ signals)
         ls /run/lock /var/lock 2>/dev/null | grep -q "LCK..${slave##*/}" && fail "$signal: lock left"
         tail -1 "$work/events" | grep -q '"event": "end", "outcome": "cancelled"' ||
             fail "$signal: no end event"
-        kill "${pids[0]}" 2>/dev/null
-        wait 2>/dev/null
-        pids=()
-        rm -f "$work/com1"
+        stop_sim
     done
     ;;
 json)
     "$bin/zx917-mkfile" --revision A.02.00 --bytes 20000 "$work/NEW.HEX" >/dev/null
-    start_sim --line-rate --once
+    start_sim com1 --line-rate --once
     timeout 120 "$bin/zx917-download" download --port "$work/com1" --file "$work/NEW.HEX" --yes \
         --json >"$work/events" 2>"$work/err" || fail "download exited $?"
     python3 - "$work/events" <<'PY' || fail "the events"
@@ -136,25 +123,23 @@ inhibit)
     "$bin/zx917-mkfile" --revision A.02.00 --bytes 8000 "$work/NEW.HEX" >/dev/null
     dbus-daemon --session --nofork --print-address=3 3>"$work/bus" &
     pids+=($!)
-    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.05; done
+    wait_for "the private bus's address" 20 test -s "$work/bus"
     bus="$(head -1 "$work/bus")"
-    [ -n "$bus" ] || fail "no private bus"
     "$2/tests/fake-logind" "$bus" >"$work/logind" 2>&1 &
     pids+=($!)
-    for _ in $(seq 50); do grep -q ready "$work/logind" && break; sleep 0.05; done
-    grep -q ready "$work/logind" || { cat "$work/logind" >&2; fail "the stand-in logind"; }
+    wait_for "the stand-in logind" 20 grep -q ready "$work/logind"
     for run in success failure; do
         : >"$work/logind"
         fault=()
         [ "$run" = failure ] && fault=(--fault abort:DL:5)
-        start_sim --once "${fault[@]}"
+        start_sim com1 --once "${fault[@]}"
         DBUS_SYSTEM_BUS_ADDRESS="$bus" timeout 60 "$bin/zx917-download" download \
             --port "$work/com1" --file "$work/NEW.HEX" --yes --json --trace "$work/trace" \
             >"$work/events" 2>"$work/err"
         status=$?
         want=$([ "$run" = success ] && echo 0 || echo 1)
         [ "$status" = "$want" ] || { cat "$work/err" >&2; fail "$run: exit status $status"; }
-        for _ in $(seq 50); do grep -q released "$work/logind" && break; sleep 0.05; done
+        wait_for "the inhibitor's release" 20 grep -q released "$work/logind"
         [ "$(grep -c '^inhibit sleep:idle:handle-lid-switch|ZX917 Download Program|writing firmware A.02.00 into the ZX917 on .*|block$' "$work/logind")" = 1 ] ||
             { cat "$work/logind" >&2; fail "$run: not inhibited once"; }
         grep -q '^released$' "$work/logind" || fail "$run: the inhibitor was not released"
@@ -162,12 +147,9 @@ inhibit)
         expect_in "sleep inhibitor released" "$work/trace"
         # Taken at Execute: after the identification.
         [ "$(grep -c '"event": "identified"' "$work/events")" = 1 ] || fail "$run: not identified"
-        kill "${pids[2]}" 2>/dev/null
-        wait "${pids[2]}" 2>/dev/null
-        pids=("${pids[0]}" "${pids[1]}")
-        rm -f "$work/com1"
+        stop_sim
     done
-    start_sim --once
+    start_sim com1 --once
     DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" timeout 60 "$bin/zx917-download" download \
         --port "$work/com1" --file "$work/NEW.HEX" --yes --trace "$work/trace" \
         >"$work/out" 2>"$work/err" || fail "without a bus: exit status $?"
@@ -177,21 +159,28 @@ enter)
     # An engineer answering at a terminal with Enter alone: the dangerous questions (other
     # hardware, the instrument's own revision or newer) answer Cancel and say so.
     for case in hardware:B.01.00:A.01.02 newer:A.02.00:A.02.00; do
-        IFS=: read -r what file instrument <<<"$case"
+        IFS=: read -r question file instrument <<<"$case"
         "$bin/zx917-mkfile" --revision "$file" --bytes 8000 "$work/NEW.HEX" >/dev/null
-        start_sim --revision "$instrument"
-        (sleep 2; printf '\r') | timeout 60 script -qec "$bin/zx917-download download --port $work/com1 --file $work/NEW.HEX" /dev/null >"$work/out" 2>&1
+        start_sim com1 --revision "$instrument"
+        # Enter is pressed once the question is on the screen, as a person would.
+        rm -f "$work/keys"
+        mkfifo "$work/keys"
+        timeout 60 script -qec "$bin/zx917-download download --port $work/com1 --file $work/NEW.HEX" \
+            /dev/null <"$work/keys" >"$work/out" 2>&1 &
+        asked=$!
+        exec 3>"$work/keys"
+        wait_for "the question's prompt" 30 grep -qF "[OK/Cancel, Enter: Cancel]" "$work/out"
+        printf '\r' >&3
+        exec 3>&-
+        wait "$asked"
         status=$?
-        [ $status = 6 ] || { cat "$work/out" >&2; fail "$what: exit status $status, not 6"; }
+        [ $status = 6 ] || { cat "$work/out" >&2; fail "$question: exit status $status, not 6"; }
         expect_in "[OK/Cancel, Enter: Cancel]" "$work/out"
-        [ "$what" = hardware ] && expect_in "Did you change the hardware?" "$work/out"
-        [ "$what" = newer ] && expect_in "OK to continue?" "$work/out"
-        kill "${pids[-1]}" 2>/dev/null
-        wait "${pids[-1]}" 2>/dev/null
-        [ -s "$work/report.json" ] || fail "$what: no report from the simulator"
-        grep -q '"command": "OPEN"' "$work/report.json" && fail "$what: the download began"
-        rm -f "$work/report.json"
-        rm -f "$work/com1"
+        [ "$question" = hardware ] && expect_in "Did you change the hardware?" "$work/out"
+        [ "$question" = newer ] && expect_in "OK to continue?" "$work/out"
+        stop_sim
+        [ -s "$work/com1.json" ] || fail "$case: no report from the simulator"
+        grep -q '"command": "OPEN"' "$work/com1.json" && fail "$case: the download began"
     done
     ;;
 *)

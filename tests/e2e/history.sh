@@ -3,20 +3,11 @@
 # attempt's row read back with `zx917-download history`. Usage: history.sh BUILD_DIR
 set -uo pipefail
 bin="$1/tools"
-. "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
-fail() { echo "FAIL (history): $*" >&2; exit 1; }
+what=history
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 export ZX917_TICK_MS=20  # the fast test build's ticks: time-outs in a fraction of a second
 dl="$bin/zx917-download-fasttick"
 
-# start_sim NAME [options]: a simulator linked at $work/NAME.
-start_sim() {
-    local name="$1"
-    shift
-    "$bin/zx917-sim" --link "$work/$name" --revision A.01.00 "$@" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$work/$name" ] && return 0; sleep 0.05; done
-    fail "simulator $name did not start"
-}
 # row FIELD [INDEX]: a field of the newest (or INDEX-th newest) attempt, from --json.
 row() {
     "$dl" history --all --json | python3 -c '
@@ -39,17 +30,17 @@ echo "== success, a failure, an abort, a lost port, a cancel: one row each"
 identity=$'Quorvex,"ZX917";S/N \'12\',3\xe9'
 name=$'NEW,"x";\xc3\xa9 1.HEX'
 cp "$work/NEW.HEX" "$work/$name"
-start_sim good --identity "$identity"
+start_sim good --revision A.01.00 --identity "$identity"
 "$dl" download --port "$work/good" --file "$work/$name" --yes >"$work/out" 2>&1 \
     || fail "download exited $?: $(cat "$work/out")"
 for case in "silent:SP2 failed" "abort:DL:5 aborted_by_instrument" "hangup:DL:5 port_lost"; do
     set -- $case
-    start_sim "sim-$1" --fault "$1"
+    start_sim "sim-$1" --revision A.01.00 --fault "$1"
     "$dl" download --port "$work/sim-$1" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 \
         && fail "download with $1 succeeded"
     [ "$(row outcome)" = "$2" ] || fail "$1 recorded as '$(row outcome)', not '$2'"
 done
-start_sim cancel
+start_sim cancel --revision A.01.00
 "$dl" download --port "$work/cancel" --file "$work/NEW.HEX" </dev/null >/dev/null 2>&1 \
     && fail "a download without an answer to 'OK to start' went on"
 [ "$(row outcome)" = cancelled ] || fail "no answer recorded as '$(row outcome)'"
@@ -82,14 +73,13 @@ PY
 "$dl" history --limit 2 | tail -n +2 | wc -l | grep -qx 2 || fail "--limit 2"
 
 echo "== a process killed during the transfer leaves an interrupted row"
-start_sim slow --line-rate
+start_sim slow --revision A.01.00 --line-rate
 "$bin/zx917-download" download --port "$work/slow" --file "$work/NEW.HEX" --yes \
     --trace "$work/slow.trace" >/dev/null 2>&1 &
 victim=$!
 # Killed once records are really on the line: twenty of them in the trace, at the download speed.
 records() { grep -c '^ *[0-9.]* TX \[38400,E,8,1 hs3\] \\x00' "$work/slow.trace" 2>/dev/null || true; }
-for _ in $(seq 300); do [ "$(records)" -ge 20 ] && break; sleep 0.1; done
-[ "$(records)" -ge 20 ] || fail "no records on the line within 30 s"
+wait_for "twenty records on the line" 60 eval '[ "$(records)" -ge 20 ]'
 kill -9 "$victim"
 wait "$victim" 2>/dev/null
 [ "$(row outcome)" = interrupted ] || fail "killed download recorded as '$(row outcome)'"
@@ -100,7 +90,7 @@ echo "== four downloads at once, four simulators: four complete rows"
 export ZX917_HISTORY="$work/parallel.sqlite"
 four=()
 for n in 1 2 3 4; do
-    start_sim "p$n"
+    start_sim "p$n" --revision A.01.00
     "$dl" download --port "$work/p$n" --file "$work/NEW.HEX" --yes >"$work/p$n.out" 2>&1 &
     four+=($!)
 done
@@ -118,7 +108,7 @@ db = sqlite3.connect(sys.argv[1]); db.execute("ALTER TABLE attempts ADD COLUMN l
 db.execute("PRAGMA user_version = 99"); db.commit()' "$work/newer.sqlite"
 touch "$work/plain"
 for record in "$work/plain/history.sqlite" "$work/garbage.sqlite" "$work/newer.sqlite"; do
-    start_sim "w$((++n))"
+    start_sim "w$((++n))" --revision A.01.00
     ZX917_HISTORY="$record" "$dl" download --port "$work/w$n" --file "$work/NEW.HEX" --yes \
         >"$work/w.out" 2>"$work/w.err" || fail "download exited $? with $record"
     grep -q "Download successfully completed." "$work/w.out" || fail "no success with $record"
@@ -132,10 +122,10 @@ echo "== handing it on: --history, the chain, the CSV guard, any case, the servi
 rec="$work/handed.sqlite"
 formula='=SUM(1).HEX'
 cp "$work/NEW.HEX" "$work/$formula"
-start_sim h1
+start_sim h1 --revision A.01.00
 "$dl" download --history "$rec" --port "$work/h1" --file "$work/$formula" --yes >/dev/null 2>&1 ||
     fail "download into --history"
-start_sim h2
+start_sim h2 --revision A.01.00
 "$dl" download --history "$rec" --port "$work/h2" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 ||
     fail "second download into --history"
 "$dl" history --history "$rec" --verify >"$work/v" || fail "verify: $(cat "$work/v")"
