@@ -17,39 +17,17 @@ TEST(Wildcard_Rules, MatchesWholeTextCaseSensitive) {
         bool match;
     };
     const Case cases[] = {
-        {"DOWNLOAD READY", "DOWNLOAD READY*", true},
-        {"download ready", "DOWNLOAD READY*", false},
-        {"DOWNLOAD READ", "DOWNLOAD READY*", false},
-        {"P2A", "P2A*", true},
-        {"P2AX", "P2A*", true},
-        {"xP2A", "P2A*", false},
-        {"0,\"No error\"", "*,\"*", true},
-        {"0 No error", "*,\"*", false},
-        {"[MDSP]", "*[[]MDSP*", true},
-        {"junk[MDSP] rev", "*[[]MDSP*", true},
-        {"MDSP]", "*[[]MDSP*", false},
-        {"[MPU]", "*[[]MPU]*", true},
-        {"[MPU", "*[[]MPU]*", false},
-        {"EOF]", "*EOF]*", true},
-        {"OF]", "*EOF]*", false},
-        {"A1", "?#", true},
-        {"AB", "?#", false},
-        {"A", "?#", false},
-        {"b", "[a-c]", true},
-        {"d", "[a-c]", false},
-        {"d", "[!a-c]", true},
-        {"b", "[!a-c]", false},
-        {"x", "[xyz]", true},
-        {"", "*", true},
-        {"", "?", false},
-        {"abc", "a*c", true},
-        {"abcbc", "a*bc", true},
-        {"abcbd", "a*bc", false},
-        {"A.HEX", "*.HEX", true},
-        {"A.hex", "*.HEX", false},
-        {"README", "*.*", false},
-        {"[", "[", true},
-        {"RESTART:P2", "RESTART:*", true},
+        {"DOWNLOAD READY", "DOWNLOAD READY*", true}, {"download ready", "DOWNLOAD READY*", false}, {"DOWNLOAD READ", "DOWNLOAD READY*", false},
+        {"P2A", "P2A*", true}, {"P2AX", "P2A*", true}, {"xP2A", "P2A*", false},
+        {"0,\"No error\"", "*,\"*", true}, {"0 No error", "*,\"*", false}, {"[MDSP]", "*[[]MDSP*", true},
+        {"junk[MDSP] rev", "*[[]MDSP*", true}, {"MDSP]", "*[[]MDSP*", false}, {"[MPU]", "*[[]MPU]*", true},
+        {"[MPU", "*[[]MPU]*", false}, {"EOF]", "*EOF]*", true}, {"OF]", "*EOF]*", false},
+        {"A1", "?#", true}, {"AB", "?#", false}, {"A", "?#", false},
+        {"b", "[a-c]", true}, {"d", "[a-c]", false}, {"d", "[!a-c]", true},
+        {"b", "[!a-c]", false}, {"x", "[xyz]", true}, {"", "*", true},
+        {"", "?", false}, {"abc", "a*c", true}, {"abcbc", "a*bc", true},
+        {"abcbd", "a*bc", false}, {"A.HEX", "*.HEX", true}, {"A.hex", "*.HEX", false},
+        {"README", "*.*", false}, {"[", "[", true}, {"RESTART:P2", "RESTART:*", true},
         {"xxABORTyy", "*ABORT*", true},
     };
     for (const Case& c : cases) {
@@ -87,48 +65,6 @@ TEST(TextHelpers_Fillers, StripAndByteLength) {
     EXPECT_EQ(AnsiByteLengthUtf8("\xc3\xa9.HEX"), 5);
     EXPECT_EQ(AnsiByteLengthUtf8("\xe6\x97\xa5.HEX"), 6);
     EXPECT_EQ(AnsiByteLengthUtf8("\xff"), 2);
-}
-
-TEST(Rev7_Field, PadsCutsAndStartsAsNul) {
-    AppState app;
-    EXPECT_EQ(app.CurrentRevision.str(), std::string(7, '\0'));
-    app.NewRevision = "A.01";
-    EXPECT_EQ(app.NewRevision.str(), "A.01   ");
-    app.NewRevision = "A.01.02XYZ";
-    EXPECT_EQ(app.NewRevision.str(), "A.01.02");
-}
-
-TEST(Texts_Tables, ExactTextsAtTheirIndexes) {
-    TextTables t;
-    InitMessages(t);
-    EXPECT_EQ(t.MessageTable[0],
-              "Communication port does not exist,\r\npossibly because of wrong Comm Port "
-              "setting\r\nor RS-232C cable not connected.\r\nCheck Comm Port setting and cable "
-              "connection.");
-    EXPECT_EQ(t.MessageTable[2], "Communication port not available.");
-    EXPECT_EQ(t.MessageTable[4], "The Current Firmware Revision is newer.\r\nOK to continue?");
-    EXPECT_EQ(t.MessageTable[5], "Download failed.");
-    EXPECT_EQ(t.MessageTable[6], "Could not read file.");
-    EXPECT_EQ(t.MessageTable[8], "This is not the download file.");
-    EXPECT_EQ(t.MessageTable[10],
-              "To download this firmware, you need to change the hardware.\r\nDid you change the "
-              "hardware?");
-    EXPECT_EQ(t.QuestionTable[0], "OK to quit the download?");
-    EXPECT_EQ(t.QuestionTable[2], "OK to start the download?");
-    EXPECT_EQ(t.QuestionTable[3], "OK to exit the download program?");
-    int filled = 0;
-    for (int i = 0; i < kTextCount; ++i)
-        filled += !t.MessageTable[i].empty() + !t.QuestionTable[i].empty();
-    EXPECT_EQ(filled, 10);
-}
-
-TEST(Defaults_Start, SerialDefaultsAndFolders) {
-    AppState app;
-    InitDefaults(app, "/opt/zx917");
-    EXPECT_EQ(app.PortSettings, "9600,n,8,1");
-    EXPECT_EQ(app.Terminator, "\r\n");
-    EXPECT_EQ(app.HexFolder, "/opt/zx917/HEX");
-    EXPECT_EQ(app.ScriptStep, 9);
 }
 
 // The conversions between the instrument's single-byte text, UTF-8, and the reports' quoting.

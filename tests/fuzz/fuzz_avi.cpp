@@ -7,8 +7,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto clip = zx917::ReadAvi(std::span(data, size))) {
         std::size_t pixels = 0;
-        for (const auto& f : clip->frames) pixels += f.size();
-        if (pixels > zx917::kAviMaxPixels) __builtin_trap();
+        for (const auto& f : clip->frames) {
+            if (f.size() != static_cast<std::size_t>(clip->width) * clip->height) __builtin_trap();
+            pixels += f.size();
+        }
+        if (pixels > zx917::kAviMaxPixels || clip->frames.size() > zx917::kAviMaxFrames)
+            __builtin_trap();
     }
     return 0;
 }

@@ -202,8 +202,7 @@ TEST(E2e_Station, AutomaticModeFindsEachNewInstrument) {
     o.history = dir.path() + "/history.sqlite";
     o.ports = {dir.path() + "/sim1/com1"};  // nothing plugged in yet
     Station s(o);
-    QTest::qWait(1000);
-    EXPECT_EQ(s.window->row(0).state, RowState::Waiting);
+    EXPECT_EQ(s.window->row(0).state, RowState::Waiting);  // asked again until one answers
     // Plug in, wait for green; unplug, plug in the next.
     for (const QString serial : {"SN1001", "SN2002"}) {
         SCOPED_TRACE(serial.toStdString());
@@ -270,7 +269,8 @@ TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
         return s.window->row(0).bytes > 0 && s.window->row(1).bytes > 0;
     }, kStep));
     s.window->close();  // No: the transfers go on
-    QTest::qWait(500);
+    const auto before = s.window->row(0).bytes;
+    ASSERT_TRUE(test::waitFor("more bytes after No", [&] { return s.window->row(0).bytes > before; }, kStep));
     EXPECT_TRUE(s.window->isVisible());
     EXPECT_EQ(s.window->row(0).state, RowState::Transferring);
     s.window->close();  // OK: each run ends as cancelled, then the window goes

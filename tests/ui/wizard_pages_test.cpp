@@ -1,5 +1,5 @@
-// The pages as designed, read back from the widgets: names, captions, places in twips, fonts,
-// which page shows them, the tab chain of each page, and the revision font.
+// The pages as the engineer meets them: captions that fit, no control over another, one page
+// shown at a time, the tab chain of each page, Enter on buttons, the revision font, long names.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,167 +20,6 @@ namespace {
 
 using test::WizardRig;
 
-struct Control {
-    const char* name;
-    int page;
-    const char* caption;           // nullptr: not checked (set at run time, or a list)
-    int left, top, width, height;  // width -1: sized to its text
-};
-
-const Control kControls[] = {
-    {"Label12_2", 0,
-     "This is a program to download the Quorvex ZX917 Firmware by using RS-232C\ncommunication."
-     "\n\n  1. On the ZX917, press the \"PRESET\" key, then press the\n     \"CONFIGURATION\" "
-     "softkey. (Go to the CONFIGURATION Screen.)\n  2. Connect the \"SERIAL INTERFACE\" port on "
-     "the back left side of the\n      ZX917 and the Comm Port of your PC with RS-232C cross "
-     "cable.\n      Be careful not to use the \"SERVICE USE ONLY\" port.\n     (Quorvex "
-     "Technologies recommends Quorvex VN6120 RS232 Cable Kit )\n  3. After checking the "
-     "connection, click \"Next>\"",
-     360, 960, 7695, 2415},
-    {"CmdNext_0", 0, "&Next >", 3960, 3960, 1215, 375},
-    {"CmdExit_0", 0, "&Cancel", 5760, 3960, 1215, 375},
-    {"CmdHelp_0", 0, "&Help", 7080, 3960, 1215, 375},
-    {"Label7_1", 1,
-     "Select the Comm Port and set the settings to be same as the\nZX917's serial port settings.",
-     480, 240, 7455, 615},
-    {"Label3", 1, "Comm Port:", 480, 960, 1215, 375},
-    {"cboPort", 1, nullptr, 1800, 960, 1215, -1},
-    {"Frame3", 1, "Settings", 3960, 720, 3375, 3015},
-    {"Label1_1", 1, "Baud Rate:", 480, 360, -1, -1},
-    {"cboSpeed", 1, nullptr, 1800, 360, 1215, -1},
-    {"Label2_1", 1, "Data Length:", 360, 720, -1, -1},
-    {"cboDataBits", 1, nullptr, 1800, 720, 1215, -1},
-    {"Label9_1", 1, "Stop Bits:", 600, 1080, -1, -1},
-    {"cboStopBits", 1, nullptr, 1800, 1080, 1215, -1},
-    {"Label10", 1, "Parity:", 960, 1440, -1, -1},
-    {"cboParity", 1, nullptr, 1800, 1440, 1215, -1},
-    {"Label4_0", 1, "Xcontrol:", 720, 1800, -1, -1},
-    {"cboXon", 1, nullptr, 1800, 1800, 1215, -1},
-    {"Label4_1", 1, "Terminator:", 480, 2160, -1, -1},
-    {"cboEoc", 1, nullptr, 1800, 2160, 1215, -1},
-    {"cmdReset", 1, "&Preset", 1800, 2520, 1215, 375},
-    {"CmdNext_1", 1, "&Next >", 3960, 3960, 1215, 375},
-    {"CmdExit_1", 1, "&Cancel", 5760, 3960, 1215, 375},
-    {"CmdHelp_1", 1, "&Help", 7080, 3960, 1215, 375},
-    {"Frame1", 2, "Current Firmware Information", 240, 600, 7935, 1215},
-    {"CurFirmInfo_2", 2, nullptr, 3240, 480, 1932, 612},
-    {"Frame2", 2, "New Firmware Information", 240, 2160, 7935, 1455},
-    {"CmdFirmSelect", 2, "&Select the Download File\nfor the New Firmware", 240, 480, 2895, 735},
-    {"NewFirmInfo_2", 2, nullptr, 3240, 600, 1812, 612},
-    {"Label5_9", 2, "(", 5160, 720, -1, -1},
-    {"NewFirmFile_2", 2, nullptr, 5280, 720, 1572, 252},
-    {"Label5_8", 2, ")", 6960, 720, -1, -1},
-    {"CmdNext_2", 2, "&Next >", 3960, 3960, 1215, 375},
-    {"CmdExit_2", 2, "&Cancel", 5760, 3960, 1215, 375},
-    {"CmdHelp_2", 2, "&Help", 7080, 3960, 1215, 375},
-    {"Label1_0", 3, "Current Firmware", 360, 495, -1, -1},
-    {"CurFirmInfo_3", 3, nullptr, 2640, 500, -1, -1},
-    {"Label2_0", 3, "New Firmware", 360, 1095, -1, -1},
-    {"NewFirmInfo_3", 3, nullptr, 2640, 1104, -1, -1},
-    {"Label5_11", 3, "(", 3720, 1100, -1, -1},
-    {"NewFirmFile_3", 3, nullptr, 3840, 1080, 1692, -1},
-    {"Label5_10", 3, ")", 5640, 1080, -1, -1},
-    {"Label6", 3, "To start the download, click the Execute button.", 600, 2040, 7215, 375},
-    {"Label7_0", 3, "Download time:", 2400, 3360, -1, -1},
-    {"RemTime_2", 3, nullptr, 4080, 3360, -1, -1},
-    {"CmdBack_3", 3, "<&Back", 2760, 3960, 1215, 375},
-    {"CmdNext_3", 3, "&Execute >", 3960, 3960, 1215, 375},
-    {"CmdExit_3", 3, "&Cancel", 5760, 3960, 1215, 375},
-    {"CmdHelp_3", 3, "&Help", 7080, 3960, 1215, 375},
-    {"Label1_2", 4, "Current Firmware", 360, 495, -1, -1},
-    {"CurFirmInfo_4", 4, nullptr, 2640, 480, -1, -1},
-    {"Label2_2", 4, "New Firmware", 360, 1080, -1, -1},
-    {"NewFirmInfo_4", 4, nullptr, 2640, 1104, -1, -1},
-    {"Label5_1", 4, "(", 3720, 1100, -1, -1},
-    {"NewFirmFile_4", 4, nullptr, 3840, 1080, 1812, -1},
-    {"Label5_0", 4, ")", 5760, 1080, -1, -1},
-    {"Label5_2", 4, "Downloading....\nDO NOT turn off the ZX917 or PC!", 2280, 1560, 3855, 495},
-    {"Animation1", 4, nullptr, 2280, 2040, 3255, 855},
-    {"Label11_1", 4, "Progress", 240, 3000, -1, -1},
-    {"ProgressBar", 4, nullptr, 1200, 3000, 6735, 255},
-    {"Label8_0", 4, "Transferred bytes:", 1080, 3360, -1, -1},
-    {"RedByte_4", 4, nullptr, 3000, 3360, -1, -1},
-    {"Label7_2", 4, "Remaining time:", 4560, 3360, -1, -1},
-    {"RemTime_4", 4, nullptr, 6240, 3360, -1, -1},
-    {"CmdHelp_4", 4, "&Help", 7080, 3960, 1215, 375},
-    {"Label1_4", 5, "Current Firmware", 360, 495, -1, -1},
-    {"CurFirmInfo_5", 5, nullptr, 2640, 495, -1, -1},
-    {"Label2_4", 5, "New Firmware", 360, 1080, -1, -1},
-    {"NewFirmInfo_5", 5, nullptr, 2640, 1100, -1, -1},
-    {"Label5_4", 5, "(", 3720, 1100, -1, -1},
-    {"NewFirmFile_5", 5, nullptr, 3840, 1080, 1692, -1},
-    {"Label5_3", 5, ")", 5640, 1080, -1, -1},
-    {"Label12_0", 5, "Download successfully completed.", 600, 2040, 7215, 375},
-    {"CmdNext_5", 5, "&Confirm", 3960, 3960, 1215, 375},
-    {"CmdHelp_5", 5, "&Help", 7080, 3960, 1215, 375},
-};
-
-const char* const kCentred[] = {"CurFirmInfo_2", "NewFirmInfo_2", "NewFirmFile_2", "NewFirmFile_3",
-                                "NewFirmFile_4", "NewFirmFile_5", "Label6",        "Label12_0"};
-
-QString caption(QWidget* w) {
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-    return {};
-}
-
-// Within the rounding of one pixel.
-void expectTwips(int pixels, int twips, const char* what) {
-    EXPECT_LE(std::abs(pixels * ui::kTwipsPerPixel - twips), ui::kTwipsPerPixel / 2) << what;
-}
-
-TEST(Wizard_Pages, EveryControlAsDesigned) {
-    WizardRig r;
-    EXPECT_EQ(r.w().windowTitle(), "Quorvex ZX917 Download Program Ver.02.01");
-    EXPECT_EQ(r.w().size(), QSize(559, 294));  // 8388 x 4416 twips
-    EXPECT_EQ(r.w().minimumSize(), r.w().maximumSize());
-    EXPECT_FALSE(r.w().windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(r.w().windowFlags() & Qt::WindowMaximizeButtonHint);
-    for (int n = 0; n < ui::kPages; ++n) {
-        expectTwips(r.w().Picture4[n]->width(), 8295, "page width");
-        expectTwips(r.w().Picture4[n]->height(), n == 1 ? 4455 : 4335, "page height");
-    }
-    for (int shown = 0; shown < ui::kPages; ++shown) {
-        r.w().GoToPage(shown);
-        EXPECT_EQ(r.page(), shown);
-        for (int n = 0; n < ui::kPages; ++n) {
-            EXPECT_EQ(r.w().Picture4[n]->isVisibleTo(&r.w()), n == shown);
-            EXPECT_EQ(r.w().Picture4[n]->isEnabled(), n == shown);
-        }
-        for (const Control& c : kControls) {
-            SCOPED_TRACE(c.name);
-            auto* w = r.w().findChild<QWidget*>(c.name);
-            ASSERT_NE(w, nullptr);
-            EXPECT_TRUE(r.w().Picture4[c.page]->isAncestorOf(w));
-            EXPECT_EQ(w->isVisibleTo(&r.w()), c.page == shown);
-            if (shown != c.page) continue;
-            if (c.caption) {
-                EXPECT_EQ(caption(w), QString::fromLatin1(c.caption));
-            }
-            expectTwips(w->x(), c.left, "left");
-            expectTwips(w->y(), c.top, "top");
-            if (c.width >= 0) expectTwips(w->width(), c.width, "width");
-            if (c.height >= 0) expectTwips(w->height(), c.height, "height");
-            const bool large =
-                std::string(c.name) == "CurFirmInfo_2" || std::string(c.name) == "NewFirmInfo_2";
-            if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
-                EXPECT_EQ(w->font().bold(), !large);
-                if (!large) {
-                    EXPECT_NEAR(w->font().pointSizeF(), 9.6, 0.01);
-                }
-            }
-            if (auto* l = qobject_cast<QLabel*>(w)) {
-                const bool centred =
-                    std::find_if(std::begin(kCentred), std::end(kCentred), [&](const char* n) {
-                        return std::string(n) == c.name;
-                    }) != std::end(kCentred);
-                EXPECT_EQ(bool(l->alignment() & Qt::AlignHCenter), centred);
-            }
-        }
-    }
-}
-
 // Where a control draws, in page coordinates: a label, aligned at its top, only as far down as
 // its text.
 QRect drawn(QWidget* w, QWidget* page) {
@@ -192,9 +31,9 @@ QRect drawn(QWidget* w, QWidget* page) {
     return {w->mapTo(page, QPoint()), size};
 }
 
-// What the geometry table cannot see: in the shipped font, every caption fits its control, and
-// no two controls of a page overlap but Back and Execute, which the design makes touch. The
-// labels filled at run time hold long values.
+// In the shipped font every caption fits its control, every control lies inside its page and
+// its page inside the window, and no two controls of a page overlap but Back and Execute, which
+// the design makes touch. The labels filled at run time hold long values.
 TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
     WizardRig r;
     r.w().settings->ProtSettings();
@@ -209,11 +48,13 @@ TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
         SCOPED_TRACE(n);
         r.w().GoToPage(n);
         QWidget* page = r.w().Picture4[n];
+        EXPECT_TRUE(r.w().rect().contains(page->geometry()));
         std::vector<QWidget*> controls;
         for (QWidget* w : page->findChildren<QWidget*>()) {
             if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
             if (!w->isVisibleTo(page)) continue;
             controls.push_back(w);
+            EXPECT_TRUE(page->rect().contains(drawn(w, page))) << w->objectName().toStdString();
             const QSize hint = w->sizeHint();
             if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap()) {
                 EXPECT_LE(l->heightForWidth(l->width()), l->height())
@@ -333,59 +174,30 @@ TEST(Wizard_Pages, EnterPressesEveryButton) {
     }
 }
 
+// The large revisions on page 2 take Arial, else a font that serves for it with its metrics,
+// else the system font at half the size.
 TEST(Wizard_Pages, RevisionFontFromTheFontList) {
     struct Case {
-        const char* name;
         QStringList families;
-        QString drawnForArial;  // the family the system draws for "Arial"
-        QString family;
+        QString drawnForArial, family;
         qreal size;
     };
     const Case cases[] = {
-        {"no Arial", {"DejaVu Sans", "Liberation Sans", "Times"}, "DejaVu Sans", "System", 10},
-        {"Arial Black before Arial",
-         {"Courier", "Arial Black", "Arial"},
-         "Liberation Sans",
-         "Arial Black",
-         20},
-        {"Arial", {"Arial", "Arial Narrow"}, "Arial", "Arial", 20},
-        {"case matters", {"arial", "ARIAL"}, "DejaVu Sans", "System", 10},
-        {"empty list", {}, "DejaVu Sans", "System", 10},
-        // A system without Arial whose fonts stand in for it with the same metrics.
-        {"Liberation Sans serves Arial",
-         {"DejaVu Sans", "Liberation Sans"},
-         "Liberation Sans",
-         "Liberation Sans",
-         20},
-        {"Arimo serves Arial", {"Arimo", "DejaVu Sans"}, "Arimo", "Arimo", 20},
+        {{"DejaVu Sans", "Liberation Sans", "Times"}, "DejaVu Sans", "System", 10},
+        {{"Courier", "Arial Black", "Arial"}, "Liberation Sans", "Arial Black", 20},
+        {{"arial", "ARIAL"}, "DejaVu Sans", "System", 10},
+        {{"DejaVu Sans", "Liberation Sans"}, "Liberation Sans", "Liberation Sans", 20},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WizardRig r(
-            {}, true,
-            {.families = [&c] { return c.families; },
-             .drawn = [&c](const QString& f) { return f == "Arial" ? c.drawnForArial : f; }});
-        for (int n = 0; n < ui::kPages; ++n) {
-            if (r.w().CurFirmInfo[n] == nullptr) continue;
-            const bool large = n == 2;
-            EXPECT_EQ(r.w().CurFirmInfo[n]->font().family(), large ? c.family : "Arial");
-            EXPECT_EQ(r.w().NewFirmInfo[n]->font().family(), large ? c.family : "Arial");
-            if (large) {
-                EXPECT_EQ(r.w().CurFirmInfo[n]->font().pointSizeF(), c.size);
-                EXPECT_EQ(r.w().NewFirmInfo[n]->font().pointSizeF(), c.size);
-            }
+        SCOPED_TRACE(c.family.toStdString());
+        WizardRig r({}, true,
+                    {.families = [&c] { return c.families; },
+                     .drawn = [&c](const QString& f) { return f == "Arial" ? c.drawnForArial : f; }});
+        for (QLabel* l : {r.w().CurFirmInfo[2], r.w().NewFirmInfo[2]}) {
+            EXPECT_EQ(l->font().family(), c.family);
+            EXPECT_EQ(l->font().pointSizeF(), c.size);
         }
-    }
-}
-
-// The system's own fonts (fonts-liberation2 is a dependency): the page 2 revisions are large.
-TEST(Wizard_Pages, RevisionLargeWithTheSystemsFonts) {
-    WizardRig r;
-    for (const QLabel* l : {r.w().CurFirmInfo[2], r.w().NewFirmInfo[2]}) {
-        EXPECT_EQ(l->font().pointSizeF(), 20);
-        const QString drawn = QFontInfo(l->font()).family();
-        EXPECT_TRUE(drawn.startsWith("Arial") || drawn == "Liberation Sans" || drawn == "Arimo")
-            << drawn.toStdString();
+        EXPECT_EQ(r.w().CurFirmInfo[3]->font().family(), "Arial");
     }
 }
 

@@ -36,6 +36,26 @@ namespace zx917::test {
 inline const std::string kBuildDir = ZX917_BUILD_DIR;
 inline const std::string kProgramDir = ZX917_PROGRAM_DIR;
 
+// What the test waits for now, for the watchdog's message.
+inline std::string& currentWait() {
+    static std::string what = "the test to start";
+    return what;
+}
+
+// Turns the event loop until the condition holds or the time is up; says what it waited for
+// when it gives up.
+inline ::testing::AssertionResult waitFor(const std::string& what,
+                                          const std::function<bool()>& done, int ms) {
+    currentWait() = what;
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QTest::qWait(10);
+    if (done()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "gave up after " << ms << " ms waiting for " << what
+           << " (modal window: " << describeWindow(QApplication::activeModalWidget()) << ")";
+}
+
 // zx917-sim on a pseudo-terminal, linked at DIR/com1.
 class SimProcess {
 public:
@@ -48,7 +68,8 @@ public:
         proc_.setArguments(all);
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proc_.start();
-        for (int i = 0; i < 100 && !std::filesystem::exists(link_); ++i) QTest::qWait(20);
+        EXPECT_TRUE(waitFor("the simulator's link " + link_,
+                            [this] { return std::filesystem::exists(link_); }, 30000));
     }
     ~SimProcess() { stop(); }
     bool ready() const { return std::filesystem::exists(link_); }
@@ -76,12 +97,6 @@ private:
 // The longest an end-to-end window test may run: well under ctest's limit of 180 s, so that a
 // test that cannot go on says what it waited for instead of being killed without a word.
 inline constexpr int kTestCeilingMs = 120000;
-
-// What the test waits for now, for the watchdog's message.
-inline std::string& currentWait() {
-    static std::string what = "the test to start";
-    return what;
-}
 
 // Answers the modal windows as an engineer would, and notes what they said. A modal that the
 // test did not ask for (a question beyond the answers given, a chooser nobody expects, a second
@@ -247,20 +262,6 @@ inline std::string MakeCutDownloadFile(const std::string& path, const char* revi
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     return path;
-}
-
-// Turns the event loop until the condition holds or the time is up; says what it waited for
-// when it gives up.
-inline ::testing::AssertionResult waitFor(const std::string& what,
-                                          const std::function<bool()>& done, int ms) {
-    currentWait() = what;
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QTest::qWait(10);
-    if (done()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "gave up after " << ms << " ms waiting for " << what
-           << " (modal window: " << describeWindow(QApplication::activeModalWidget()) << ")";
 }
 
 // The longest a step of the page flow may take on a loaded machine; waits end as soon as their

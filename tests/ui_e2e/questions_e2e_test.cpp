@@ -78,7 +78,7 @@ TEST(E2e_Questions, EnterOnADangerousQuestionAnswersCancel) {
                 return answer.enterKeys == 0 && !answer.texts.empty() &&
                        QApplication::activeModalWidget() == nullptr;
             }, kStep));
-            QTest::qWait(100);  // a page change would follow the answer at once
+            QCoreApplication::processEvents();  // a page change follows the answer at once
             EXPECT_EQ(e.w().currentPage(), 2);
         }
         ASSERT_EQ(answer.texts.size(), 1u);

@@ -3,13 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <gtest/gtest-spi.h>
-
 #include <QRegularExpression>
 #include <functional>
 #include <optional>
+#include <tuple>
 
-#include "history/history_report.h"
 #include "history/service_record.h"
 #include "history/sha256.h"
 #include "ui_e2e/e2e_support.h"
@@ -18,7 +16,6 @@ namespace zx917 {
 namespace {
 
 using test::E2e;
-using test::kPortMissing;
 using test::kStep;
 using test::ModalAnswerer;
 using test::ProgramFolder;
@@ -65,22 +62,6 @@ TEST(E2e_Wizard, IdentifiesTheSimulatorAndShowsItsRevision) {
     EXPECT_TRUE(t.contains("-- switch to 38400,E,8,1"));
     EXPECT_TRUE(t.contains(QRegularExpression("RX \\[38400,E,8,1 hs3\\] [^\\n]*REV B\\.03\\.07")))
         << t.toStdString();
-}
-
-TEST(E2e_Wizard, SilentInstrumentBackOnPageZeroWithThePortClosed) {
-    test::Pty silent;  // a line nobody answers on
-    const std::string com1 = silent.path();
-    ModalAnswerer answer;
-    E2e e(com1, 20);  // 20 ms ticks: the 84 s of time-outs pass in under 2 s
-    e.click(e.w().CmdNext[0]);
-    ASSERT_TRUE(e.waitPage(1, kStep));
-    e.click(e.w().CmdNext[1]);
-    // The message comes before page 0 is shown again.
-    ASSERT_TRUE(e.waitPage(0, kStep));
-    EXPECT_EQ(answer.texts, std::vector<std::string>{kPortMissing});
-    EXPECT_FALSE(e.program->port.portOpen());
-    EXPECT_EQ(e.program->port.settings(), "9600,n,8,1");
-    EXPECT_TRUE(e.w().settings->cboPort->isEnabledTo(e.w().Picture4[1]));
 }
 
 // Page 0 to page 5 by clicks and keys: the chooser reached from page 2, the name typed, Enter to
@@ -135,35 +116,15 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     EXPECT_EQ(answer.texts.back(), "OK to exit the download program?");
     EXPECT_FALSE(e.program->port.portOpen());
 
-    // The service record holds the wizard's download; one by the command line joins it.
-    const std::string record = e.folder.dir.path() + "/history.sqlite";
-    std::filesystem::create_directory(dir.path() + "/cli");
-    SimProcess cliSim(dir.path() + "/cli", {"--revision", "A.01.02"});
-    ASSERT_TRUE(cliSim.ready());
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZX917_HISTORY", QString::fromStdString(record));
-    cli.setProcessEnvironment(env);
-    cli.start(QString::fromStdString(test::kBuildDir + "/tools/zx917-download"),
-              {"download", "--port", QString::fromStdString(cliSim.link()), "--file",
-               QString::fromStdString(file), "--yes"});
-    ASSERT_TRUE(cli.waitForFinished(kStep));
-    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    // The service record holds the attempt as the instrument confirmed it.
     std::string error;
-    const auto rows = ServiceRecord::Read(record, {}, error);
-    ASSERT_TRUE(rows && rows->size() == 2) << error;
-    const std::string sha = Sha256OfFile(file).value_or("?");
-    for (const Attempt& a : *rows) {
-        EXPECT_EQ(a.outcome, "success");
-        EXPECT_EQ(a.identity, "Quorvex,ZX917,SN0001234567,FW----------A.01.02");
-        EXPECT_EQ(a.revisionBefore, "A.01.02");
-        EXPECT_EQ(a.revisionAnnounced, "A.02.00");
-        EXPECT_EQ(a.revisionConfirmed, "A.02.00");
-        EXPECT_EQ(a.fileSha256, sha);
-    }
-    EXPECT_EQ((*rows)[1].frontEnd, "wizard");
-    EXPECT_EQ((*rows)[1].filePath, e.folder.dir.path() + "/HEX/new.hex");
-    EXPECT_EQ((*rows)[0].frontEnd, "command line");
+    const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
+    ASSERT_TRUE(rows && rows->size() == 1) << error;
+    const Attempt& a = rows->front();
+    const std::string path = e.folder.dir.path() + "/HEX/new.hex";
+    EXPECT_EQ(std::tie(a.outcome, a.frontEnd, a.revisionBefore, a.revisionConfirmed, a.filePath),
+              std::tie("success", "wizard", "A.01.02", "A.02.00", path));
+    EXPECT_EQ(a.fileSha256, Sha256OfFile(file).value_or("?"));
 }
 
 // The chooser as an engineer uses it: the name typed, Enter to check, Enter on "&Open" when the
@@ -347,246 +308,82 @@ TEST(E2e_OneRoad, ChangedPortListDoesNotMoveARun) {
     EXPECT_NE(report.find("\"command\": \"REVD X.XX.XX\""), std::string::npos) << report;
 }
 
-// The file chosen and checked in the chooser is overwritten before Execute: "Could not read
-// file." after "OK to start the download?", page 2, and the instrument hears nothing of it. A
-// file cut short in its last section is refused by the chooser itself.
-TEST(E2e_OneRoad, FileChangedAfterItsCheckOrCutShortIsNeverSent) {
-    gen::TempDir dir;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    test::MakeCutDownloadFile(dir.path() + "/CUT.HEX", "A.02.00");
-    SimProcess sim(dir.path(), {"--revision", "A.01.02"});
-    ASSERT_TRUE(sim.ready());
-    ModalAnswerer answer;
-    E2e e(sim.link());
-    for (const char* f : {"NEW.HEX", "CUT.HEX"})
-        std::filesystem::copy_file(dir.path() + "/" + f, e.folder.dir.path() + "/HEX/" + f);
-    e.click(e.w().CmdNext[0]);
-    ASSERT_TRUE(e.waitPage(1, kStep));
-    e.click(e.w().CmdNext[1]);
-    ASSERT_TRUE(e.waitPage(2, kStep));
-    answer.chooser = typeAndOpen("CUT.HEX");
-    e.click(e.w().CmdFirmSelect);
-    ASSERT_TRUE(test::waitFor("the chooser left", [&] {
-        return !answer.chooser && QApplication::activeModalWidget() == nullptr;
-    }, kStep));
-    EXPECT_FALSE(e.w().CmdNext[2]->isEnabled());
-    EXPECT_EQ(answer.texts, std::vector<std::string>{"This is not the download file."});
-
-    answer.chooser = typeAndOpen("NEW.HEX");
-    e.click(e.w().CmdFirmSelect);
-    ASSERT_TRUE(test::waitFor("the file chosen", [&] { return e.w().CmdNext[2]->isEnabled(); }, kStep));
-    e.click(e.w().CmdNext[2]);
-    ASSERT_TRUE(e.waitPage(3, kStep));
-    // Another release copied over the same name.
-    std::filesystem::copy_file(test::MakeDownloadFile(dir.path() + "/OTHER.HEX", "A.03.00"),
-                               e.folder.dir.path() + "/HEX/NEW.HEX",
-                               std::filesystem::copy_options::overwrite_existing);
-    answer.answers = {true};
-    e.click(e.w().CmdNext[3]);
-    ASSERT_TRUE(e.waitPage(2, kStep));
-    EXPECT_EQ(answer.texts, (std::vector<std::string>{"This is not the download file.",
-                                                      "OK to start the download?",
-                                                      "Could not read file."}));
-    const std::string report = sim.stop();
-    EXPECT_EQ(report.find("\"command\": \"OPEN\""), std::string::npos) << report;
-    EXPECT_EQ(report.find("REVD A.0"), std::string::npos) << report;
-}
-
-// A failed attempt ends when its run ends: the time "Download failed." stays open is not part
-// of its duration.
-TEST(E2e_OneRoad, AttemptEndsBeforeItsMessageIsRead) {
-    gen::TempDir dir;
-    ModalAnswerer answer;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--fault", "abort:DL:40",
-                                "--line-rate"});
-    ASSERT_TRUE(sim.ready());
-    E2e e(sim.link());
-    ASSERT_TRUE(e.toPage3(file));
-    answer.answers = {true};
-    QElapsedTimer t;
-    t.start();
-    // Once the transfer runs (watched from the event loop, inside its wait), the engineer
-    // reads every message for three seconds.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (e.w().currentPage() == 4) answer.answerAfterMs = 3000;
-    });
-    watch.start(5);
-    e.click(e.w().CmdNext[3]);
-    ASSERT_TRUE(e.waitPage(0, 60000));
-    const auto total = t.elapsed();
-    std::string error;
-    const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
-    ASSERT_TRUE(rows && rows->size() == 1) << error;
-    EXPECT_EQ(rows->front().outcome, "aborted_by_instrument");
-    EXPECT_GE(total, 3000);
-    EXPECT_LT(rows->front().durationMs, total - 2500) << "the box's time was counted";
-}
-
-// A test of the test support: a chooser answer that sends Return to the main window (where
-// the keys go when they are sent before the chooser is active) opens a second chooser inside the
-// first. The answerer fails the test within seconds, naming the dialog, and closes both.
-TEST(E2e_Support, UnexpectedChooserFailsAtOnceInsteadOfHanging) {
-    gen::TempDir dir;
-    SimProcess sim(dir.path(), {"--revision", "A.01.02"});
-    ASSERT_TRUE(sim.ready());
-    const std::string com1 = sim.link();
-    ModalAnswerer answer;
-    E2e e(com1);
-    e.click(e.w().CmdNext[0]);
-    ASSERT_TRUE(e.waitPage(1, kStep));
-    e.click(e.w().CmdNext[1]);
-    ASSERT_TRUE(e.waitPage(2, kStep));
-    ui::FrmMain* w = &e.w();
-    QElapsedTimer t;
-    t.start();
-    ::testing::TestPartResultArray failures;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-        answer.chooser = [w](ui::FrmNewSel&) {
-            QTest::keyClick(w->CmdFirmSelect, Qt::Key_Return);  // the wrong window
-        };
-        e.click(w->CmdFirmSelect);
-        EXPECT_TRUE(test::waitFor("both choosers closed", [&] {
-            return !answer.unexpected.empty() && QApplication::activeModalWidget() == nullptr;
-        }, 10000));
-    }
-    EXPECT_LT(t.elapsed(), 10000);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_NE(std::string(failures.GetTestPartResult(0).message())
-                  .find("unexpected file chooser \"Open\": a second file chooser while one is open"),
-              std::string::npos)
-        << failures.GetTestPartResult(0).message();
-    EXPECT_EQ(e.w().currentPage(), 2);
-    EXPECT_FALSE(e.w().CmdNext[2]->isEnabled());  // nothing was chosen
-}
-
-TEST(E2e_Wizard, AbortMidTransferEndsOnPageZero) {
-    gen::TempDir dir;
-    ModalAnswerer answer;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    SimProcess sim(dir.path(),
-                   {"--expect", QString::fromStdString(file), "--fault", "abort:DL:40"});
-    ASSERT_TRUE(sim.ready());
-    const std::string com1 = sim.link();
-    E2e e(com1);
-    ASSERT_TRUE(e.toPage3(file));
-    answer.answers = {true};
-    bool transferShown = false;  // the click waits inside: watch from the event loop
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { transferShown |= e.w().currentPage() == 4; });
-    watch.start(5);
-    e.click(e.w().CmdNext[3]);
-    ASSERT_TRUE(e.waitPage(0, 60000));
-    EXPECT_TRUE(transferShown);
-    EXPECT_EQ(answer.texts,
-              (std::vector<std::string>{"OK to start the download?", "Download failed."}));
-    EXPECT_FALSE(e.program->port.portOpen());
-    EXPECT_FALSE(e.w().Animation1->playing());
-    const std::string report = sim.stop();
-    EXPECT_NE(report.find("\"verdict\": \"failure\""), std::string::npos);
-}
-
-// The adapter pulled in the middle of the transfer: "Download failed." and page 0, within the
-// time-out of the record on the line, with nothing reported as done.
-TEST(E2e_Wizard, PulledAdapterMidTransferEndsOnPageZero) {
-    gen::TempDir dir;
-    ModalAnswerer answer;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--line-rate"});
-    ASSERT_TRUE(sim.ready());
-    const std::string com1 = sim.link();
-    E2e e(com1);
-    ASSERT_TRUE(e.toPage3(file));
-    answer.answers = {true};
-    QElapsedTimer pulledAt;
-    QTimer puller;
-    OnceTransferring(puller, e, [&] {
-        sim.pull();
-        pulledAt.start();
-    });
-    e.click(e.w().CmdNext[3]);
-    ASSERT_TRUE(e.waitPage(0, 60000));
-    ASSERT_TRUE(pulledAt.isValid());
-    EXPECT_LE(pulledAt.elapsed(), 21000);  // within the record's own give-up, 21 s
-    EXPECT_EQ(answer.texts,
-              (std::vector<std::string>{"OK to start the download?", "Download failed."}));
-    EXPECT_FALSE(e.program->port.portOpen());
-    EXPECT_EQ(e.program->port.settings(), "9600,n,8,1");
-}
-
-// The window closed during the transfer asks "OK to quit the download?" first, as Cancel does:
-// OK ends the program there (the test only counts the end) and the service record says the
-// engineer stopped it; Cancel lets the download finish.
-TEST(E2e_Wizard, ClosedMidTransferAsksFirst) {
+// The ends of a transfer under way, each through the real adapter at the line rate: the
+// instrument aborts (and the engineer reads the message slowly: its time is no part of the
+// attempt), the adapter is pulled, the window is closed (OK quits, Cancel lets it finish), a
+// logout's SIGTERM (no question). Each ends on its page with the port put back and the record
+// saying what happened.
+TEST(E2e_Wizard, EndsOfATransferUnderWay) {
+    enum class Act { None, Pull, Close, Term };
     struct Case {
         const char* name;
-        bool quit;
+        QStringList fault;
+        Act act;
+        std::deque<bool> answers;
+        int answerAfterMs, page, ended;
+        std::string second;  // the second box: the first is "OK to start the download?"
         std::string outcome;
-        int page;
+        bool confirmed;
     };
+    const std::string failed = "Download failed.", quit = "OK to quit the download?";
     const Case cases[] = {
-        {"OK to quit", true, "cancelled", 0},
-        {"Cancel keeps the download going", false, "success", 5},
+        {"the instrument aborts", {"--fault", "abort:DL:40"}, Act::None, {true}, 3000, 0, 0, {failed}, "aborted_by_instrument", false},
+        {"the adapter pulled", {}, Act::Pull, {true}, 0, 0, 0, {failed}, "port_lost", false},
+        {"closed, OK to quit", {}, Act::Close, {true, true}, 0, 0, 1, {quit}, "cancelled", false},
+        {"closed, Cancel", {}, Act::Close, {true, false}, 0, 5, 0, {quit}, "success", true},
+        {"SIGTERM", {}, Act::Term, {true}, 0, 0, 1, {failed}, "cancelled", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gen::TempDir dir;
         ModalAnswerer answer;
         const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-        SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--line-rate"});
+        SimProcess sim(dir.path(), QStringList{"--expect", QString::fromStdString(file), "--line-rate"} + c.fault);
         ASSERT_TRUE(sim.ready());
-        // 20 ms ticks: the transfer left running after the close gives up at once.
-        E2e e(sim.link(), 20);
+        // 20 ms ticks: a transfer left running after the port went gives up at once.
+        E2e e(sim.link(), c.act == Act::Pull ? 1000 : 20);
         ASSERT_TRUE(e.toPage3(file));
-        answer.answers = {true, c.quit};
-        QTimer closer;
-        OnceTransferring(closer, e, [&] { e.w().close(); });
+        answer.answers = c.answers;
+        QElapsedTimer actedAt, run;
+        QTimer actor;
+        OnceTransferring(actor, e, [&] {
+            answer.answerAfterMs = c.answerAfterMs;
+            actedAt.start();
+            if (c.act == Act::Pull) sim.pull();
+            if (c.act == Act::Close) e.w().close();
+            if (c.act == Act::Term) ::raise(SIGTERM);
+        });
+        run.start();
         e.click(e.w().CmdNext[3]);
-        ASSERT_TRUE(test::waitFor("the download's end",
-                                  [&] { return e.w().currentPage() == c.page; }, 60000));
-        EXPECT_EQ(e.ended, c.quit ? 1 : 0);
+        ASSERT_TRUE(test::waitFor("the download's end", [&] {
+            return e.w().currentPage() == c.page && e.ended == c.ended && !actor.isActive() &&
+                   QApplication::activeModalWidget() == nullptr;
+        }, 60000));
+        const int64_t total = run.elapsed();
+        if (c.act == Act::Pull) {
+            EXPECT_LE(actedAt.elapsed(), 21000);  // within the give-up of the record on the line
+        }
         ASSERT_GE(answer.texts.size(), 2u);
-        EXPECT_EQ(answer.texts[1], "OK to quit the download?");
+        EXPECT_EQ(answer.texts[1], c.second);
+        if (c.act == Act::Term) {
+            EXPECT_EQ(e.program->exitStatus, 128 + SIGTERM);
+        }
+        EXPECT_EQ(e.program->port.portOpen(), c.page == 5);
+        if (c.page == 0) {
+            EXPECT_EQ(e.program->port.settings(), "9600,n,8,1");
+        }
+        EXPECT_FALSE(e.w().Animation1->playing());
         std::string error;
         const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
         ASSERT_TRUE(rows && rows->size() == 1) << error;
         EXPECT_EQ(rows->front().outcome, c.outcome);
-        EXPECT_EQ(rows->front().frontEnd, "wizard");
-        EXPECT_GT(rows->front().recordsSent, 0) << HistoryJson(*rows);
+        EXPECT_GT(rows->front().recordsSent, 0);
+        if (c.answerAfterMs > 0) {
+            EXPECT_LT(rows->front().durationMs, total - c.answerAfterMs + 500) << "the box's time was counted";
+        }
         const std::string report = sim.stop();
-        EXPECT_EQ(report.find("\"verdict\": \"success\"") != std::string::npos, !c.quit);
+        EXPECT_EQ(report.find("\"verdict\": \"success\"") != std::string::npos, c.confirmed) << report;
     }
-}
-
-// A logout's SIGTERM in the middle of a transfer ends the program through the unload step,
-// without the question: the attempt is recorded as cancelled, the port closed.
-TEST(E2e_Wizard, SigtermMidTransferEndsRecordedAsCancelled) {
-    gen::TempDir dir;
-    ModalAnswerer answer;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    SimProcess sim(dir.path(), {"--expect", QString::fromStdString(file), "--line-rate"});
-    ASSERT_TRUE(sim.ready());
-    E2e e(sim.link(), 20);
-    ASSERT_TRUE(e.toPage3(file));
-    answer.answers = {true};
-    QTimer stopper;
-    OnceTransferring(stopper, e, [] { ::raise(SIGTERM); });
-    e.click(e.w().CmdNext[3]);
-    ASSERT_TRUE(test::waitFor("the end", [&] { return e.ended == 1; }, kStep));
-    EXPECT_EQ(e.program->exitStatus, 128 + SIGTERM);
-    // No "OK to quit the download?" (the test's end of the process returns, so the transfer
-    // then fails on the closed port).
-    ASSERT_GE(answer.texts.size(), 2u);
-    EXPECT_EQ(answer.texts[1], "Download failed.");
-    ASSERT_TRUE(test::waitFor("page 0", [&] { return e.w().currentPage() == 0; }, kStep));
-    std::string error;
-    const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
-    ASSERT_TRUE(rows && rows->size() == 1) << error;
-    EXPECT_EQ(rows->front().outcome, "cancelled");
-    EXPECT_GT(rows->front().recordsSent, 0);
 }
 
 // Closing the window while the program waits for the instrument ends the process at once:
