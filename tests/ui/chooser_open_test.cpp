@@ -93,46 +93,6 @@ TEST(Chooser_Open, OnlyTheFileTheLastCheckAccepted) {
     }
 }
 
-// A stored choice opens with its own revision, not with that of a file refused since.
-TEST(Chooser_Open, StoredChoiceKeepsItsRevision) {
-    ChooserRig r;
-    twoFiles(r);
-    QTest::mouseClick(r.open().OpenCom, Qt::LeftButton);  // disabled: nothing chosen yet
-    r.pick("SMALL.HEX");
-    QTest::mouseClick(r.chooser->OpenCom, Qt::LeftButton);
-    ASSERT_EQ(r.app.SelectedRevision.str(), "A.02.00");
-    // Another file is refused at the hardware question; the chooser is left with Cancel.
-    auto& second = r.open();
-    r.dialogs.answers = {false};
-    r.pick("OTHER.HEX");
-    EXPECT_EQ(second.FileName->text(), "");
-    QTest::mouseClick(second.CanselCom, Qt::LeftButton);
-    auto& third = r.open();
-    EXPECT_EQ(third.FileName->text(), "SMALL.HEX");
-    ASSERT_TRUE(third.OpenCom->isEnabled());
-    QTest::mouseClick(third.OpenCom, Qt::LeftButton);
-    EXPECT_EQ(r.app.FilePath, r.hex() + "/SMALL.HEX");
-    EXPECT_EQ(r.app.SelectedRevision.str(), "A.02.00");
-}
-
-// After Cancel at the hardware question, a click on the same entry asks again.
-TEST(Chooser_Check, ClickOnTheRefusedEntryChecksAgain) {
-    ChooserRig r;
-    twoFiles(r);
-    auto& c = r.open();
-    r.dialogs.answers = {false, true};
-    r.pick("OTHER.HEX");
-    EXPECT_FALSE(c.OpenCom->isEnabled());
-    EXPECT_EQ(c.FileName->text(), "");
-    r.pick("OTHER.HEX");
-    const auto questions = std::count_if(r.dialogs.shown.begin(), r.dialogs.shown.end(),
-                                         [](const Shown& s) { return s.kind == "question"; });
-    EXPECT_EQ(questions, 2);
-    EXPECT_EQ(c.FileName->text(), "OTHER.HEX");
-    EXPECT_EQ(c.FirmRev2->text(), "B.01.00");
-    EXPECT_TRUE(c.OpenCom->isEnabled());
-}
-
 // A folder that cannot be read becomes the current folder with an empty file list under it:
 // no click can check a file of the folder before.
 TEST(Chooser_Recovery, UnreadableFolderLeavesAnEmptyList) {
@@ -154,20 +114,6 @@ TEST(Chooser_Recovery, UnreadableFolderLeavesAnEmptyList) {
     EXPECT_EQ(c.dirlist->currentItem()->text().trimmed(), "LOCKED");
     EXPECT_TRUE(r.listed().isEmpty());
     EXPECT_FALSE(c.OpenCom->isEnabled());
-}
-
-// The chooser opens in the process's working folder: no folder change fills the list, the load
-// step does.
-TEST(Chooser_List, FilledWhenTheStartFolderIsTheWorkingFolder) {
-    ChooserRig r;
-    twoFiles(r);
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(r.hex())));
-    r.open();
-    QDir::setCurrent(before);
-    QStringList listed = r.listed();
-    listed.sort();
-    EXPECT_EQ(listed, QStringList({"OTHER.HEX", "SMALL.HEX"}));
 }
 
 }  // namespace

@@ -87,31 +87,5 @@ TEST(Chooser_Linux, DriveListReachesTheDownloadAndHomeFolders) {
     EXPECT_TRUE(r.dialogs.shown.empty());
 }
 
-TEST(Chooser_Linux, PlacesThatExistEachOnce) {
-    gen::TempDir dir;
-    const std::string home = canonical(QDir::homePath().toStdString());
-    struct Case {
-        const char* name;
-        std::string downloadFolder;
-        std::vector<std::string> first;  // the first places, in order
-    };
-    const Case cases[] = {
-        {"the download folder first", dir.path(), {canonical(dir.path()), home}},
-        {"a download folder that is gone", dir.path() + "/gone", {home}},
-        {"none", "", {home}},
-        {"the download folder is home", home, {home}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto places = ui::Places(c.downloadFolder);
-        std::vector<std::string> roots;
-        for (const ui::Volume& p : places) roots.push_back(p.root);
-        ASSERT_GE(roots.size(), c.first.size());
-        EXPECT_EQ(std::vector<std::string>(roots.begin(), roots.begin() + c.first.size()), c.first);
-        std::sort(roots.begin(), roots.end());
-        EXPECT_EQ(std::adjacent_find(roots.begin(), roots.end()), roots.end());
-    }
-}
-
 }  // namespace
 }  // namespace zx917

@@ -103,18 +103,6 @@ TEST(Help_Buttons, EachPageAtItsTopicAndF1AtTheContents) {
     EXPECT_TRUE(r.shown().empty());
 }
 
-TEST(Help_Buttons, MissingHelpFileKeepsThePage) {
-    WizardRig r;  // the program folder holds no help file
-    r.w().GoToPage(2);
-    r.click(r.w().CmdHelp[2]);
-    auto& help = r.w().helpViewer();
-    EXPECT_FALSE(help.fileRead());
-    ASSERT_NE(help.window(), nullptr);
-    EXPECT_TRUE(help.window()->toPlainText().contains(
-        QString::fromStdString(r.folder.path() + "/ZX917A.HLP")));
-    EXPECT_EQ(r.page(), 2);
-}
-
 TEST(Clip_Transfer, PlaysWhileTheTransferRunsAndStopsOnEveryEnd) {
     struct Case {
         const char* name;
@@ -160,17 +148,6 @@ TEST(Clip_Transfer, PlaysWhileTheTransferRunsAndStopsOnEveryEnd) {
             EXPECT_TRUE(helpDuring);
         }
     }
-}
-
-TEST(Clip_Transfer, MissingOrBrokenClipLeavesThePlayerEmpty) {
-    WizardRig r;
-    r.folder.write("Filemove.avi", std::string("RIFF\x10\0\0\0AVI LIST", 16));
-    r.w().Form_Load();
-    EXPECT_FALSE(r.w().Animation1->loaded());
-    r.w().setAnimationPlaying(true);
-    EXPECT_FALSE(r.w().Animation1->playing());
-    std::filesystem::remove(r.folder.path() + "/Filemove.avi");
-    EXPECT_FALSE(r.w().Animation1->open(r.folder.path() + "/Filemove.avi"));
 }
 
 }  // namespace

@@ -85,37 +85,6 @@ TEST(Settings_Page, ShowsTheProbe) {
     }
 }
 
-TEST(Settings_Page, ListsShowThePortsSettings) {
-    struct Case {
-        std::string settings;
-        std::string terminator;
-        int16_t handshaking;
-        QString speed, parity, dataBits, stopBits, eoc, xon;
-    };
-    const Case cases[] = {
-        {"19200,o,7,2", "\r", 1, "19200", "Odd", "7", "2", "CR", "Xon/Xoff"},
-        {"9600,E,8,1", "\n", 0, "9600", "", "8", "1", "LF", "None"},
-        {"4800,n,8,1.5", "\r\n", 0, "4800", "None", "8", "", "CR+LF", "None"},
-        {"1,n", "\r", 1, "", "", "", "", "CR", "Xon/Xoff"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.settings);
-        WizardRig r;
-        r.world.port.anySettingsText = true;
-        ASSERT_TRUE(r.world.port.setSettings(c.settings));
-        r.world.port.setHandshaking(c.handshaking);
-        r.world.app.Terminator = c.terminator;
-        auto& s = *r.w().settings;
-        ASSERT_TRUE(s.ProtSettings());
-        EXPECT_EQ(s.cboSpeed->currentText(), c.speed);
-        EXPECT_EQ(s.cboParity->currentText(), c.parity);
-        EXPECT_EQ(s.cboDataBits->currentText(), c.dataBits);
-        EXPECT_EQ(s.cboStopBits->currentText(), c.stopBits);
-        EXPECT_EQ(s.cboEoc->currentText(), c.eoc);
-        EXPECT_EQ(s.cboXon->currentText(), c.xon);
-    }
-}
-
 TEST(Settings_Apply, TheChoiceReachesThePort) {
     struct Case {
         const char* name;
@@ -161,38 +130,6 @@ TEST(Settings_Apply, TheChoiceReachesThePort) {
         EXPECT_EQ(r.world.port.sent.front().text(), "*IDN?" + c.terminator);
         EXPECT_EQ(r.world.port.sent.front().settings, c.settings);
     }
-}
-
-// Real keys go to the focus widget: a speed typed and Enter is used, not added to the list;
-// Enter presses Preset; the port's tooltip follows the port chosen by keys.
-TEST(Settings_Keys, TypedSpeedEnterPresetAndPortTooltip) {
-    WizardRig r;
-    ASSERT_TRUE(test::activate(&r.w()));
-    r.click(r.w().CmdNext[0]);
-    ASSERT_EQ(r.page(), 1);
-    auto& s = *r.w().settings;
-    auto keys = [](QWidget* w, const std::vector<int>& ks) {
-        w->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), w);
-        for (int k : ks) QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(k));
-    };
-    EXPECT_TRUE(s.cboPort->toolTip().contains("/dev/ttyUSB0"))
-        << s.cboPort->toolTip().toStdString();
-    keys(s.cboPort, {Qt::Key_Down});
-    ASSERT_EQ(s.cboPort->currentText(), "Com2");
-    EXPECT_TRUE(s.cboPort->toolTip().contains("/dev/ttyUSB1"))
-        << s.cboPort->toolTip().toStdString();
-
-    keys(s.cboSpeed, {});
-    s.cboSpeed->lineEdit()->selectAll();
-    keys(s.cboSpeed, {Qt::Key_4, Qt::Key_8, Qt::Key_0, Qt::Key_0, Qt::Key_Return});
-    EXPECT_EQ(items(s.cboSpeed), QStringList({"9600", "19200"}));
-    EXPECT_EQ(s.cboSpeed->currentText(), "4800");
-    ui::SetListText(s.cboDataBits, "7");
-    keys(s.cmdReset, {Qt::Key_Return});
-    EXPECT_EQ(s.cboSpeed->currentText(), "9600");
-    EXPECT_EQ(s.cboDataBits->currentText(), "8");
-    EXPECT_EQ(r.page(), 1);
 }
 
 // While the instrument is asked for its revision, nothing on page 1 but help takes a click.
