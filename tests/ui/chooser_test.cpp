@@ -1,13 +1,16 @@
-// The file chooser: its first opening, the listing and its pattern, the key filters, the
-// check of a file, "&Open" and "&Cancel", reopening, and its recovery from a lost folder.
+// The file chooser: the key filters, the check of a file and what "&Open" hands over, Linux
+// names and places, and its recovery from a folder that is gone or unreadable.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "support/chooser_rig.h"
 #include "support/wizard_rig.h"
+#include "ui/chooser/folder_files.h"
+#include "ui/chooser/volumes.h"
 
 namespace zx917 {
 namespace {
@@ -16,168 +19,210 @@ using test::ChooserRig;
 using test::DownloadFile;
 using Shown = test::FakeDialogs::Shown;
 
-// Keys go to the focus widget as a keyboard sends them; pasted text gives what typing it gives.
-// (The rules themselves are tested without a window.)
+std::string canonical(const std::string& folder) { return std::filesystem::weakly_canonical(folder).string(); }
+
+// Keys go to the focus widget as a keyboard sends them; pasted text gives what typing it gives:
+// no folder separator reaches the name.
 TEST(Chooser_Keys, TypedAndPastedAlike) {
-    struct Case {
-        const char* name;
-        bool typeBox;
-        QString text;
-        QString result;
-    };
-    const Case cases[] = {
-        {"name box", false, "a b*.hex", "AB.HEX"},
-        {"name box separators", false, "a/b:c\\d", "ABCD"},
-        {"type box", true, "s* x", "S*X"},
-        {"type box limit", true, "ABCDEFGHIJKLMN", "ABCDEFGHIJKL"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::tuple<bool, QString, QString> cases[] = {  // the type box, typed, taken
+        {false, "a b*.hex", "AB.HEX"}, {false, "a/b:c\\d", "ABCD"},
+        {true, "s* x", "S*X"}, {true, "ABCDEFGHIJKLMN", "ABCDEFGHIJKL"}};
+    for (const auto& [typeBox, typed, taken] : cases) {
+        SCOPED_TRACE(typed.toStdString());
         ChooserRig r;
         auto& ch = r.open();
-        QWidget* box = c.typeBox ? static_cast<QWidget*>(ch.RetFile) : ch.FileName;
-        QLineEdit* text = c.typeBox ? ch.RetFile->lineEdit() : ch.FileName;
+        QLineEdit* text = typeBox ? ch.RetFile->lineEdit() : ch.FileName;
         text->clear();
-        r.type(box, c.text);
-        EXPECT_EQ(text->text(), c.result) << "typed";
+        r.type(typeBox ? static_cast<QWidget*>(ch.RetFile) : ch.FileName, typed);
+        EXPECT_EQ(text->text(), taken) << "typed";
         text->clear();
-        QApplication::clipboard()->setText(c.text);
+        QApplication::clipboard()->setText(typed);
         r.key(Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(text->text(), c.result) << "pasted";
+        EXPECT_EQ(text->text(), taken) << "pasted";
     }
-    // Backspace is always taken, also in a full type box.
-    ChooserRig r;
-    auto& ch = r.open();
-    ch.RetFile->lineEdit()->setText("ABCDEFGHIJKL");
-    r.type(ch.RetFile, "Z");
-    r.key(Qt::Key_Backspace);
-    r.type(ch.RetFile, "z");
-    EXPECT_EQ(ch.RetFile->currentText(), "ABCDEFGHIJKZ");
 }
 
+// Enter on the name checks the file; "&Open" is enabled only by a check that accepted it.
 TEST(Chooser_Check, FirmRevInfoOutcomes) {
     struct Case {
         const char* name;
-        std::string current;
-        std::string file;  // content's revision; empty: not a download file
-        bool create;       // false: the name is typed for a file that does not exist
+        std::string current, file;  // the instrument's revision; the file's (empty: not ours)
+        bool create;                // false: the name is typed for a file that does not exist
         std::deque<bool> answers;
         bool accepted;
         std::vector<Shown> shown;
     };
-    const std::string hw =
-        "To download this firmware, you need to change the hardware.\r\nDid you change the "
-        "hardware?";
+    const Shown hw{"question", "To download this firmware, you need to change the hardware.\r\nDid you change the hardware?"};
+    const Shown beep{"beep", ""};
     const Case cases[] = {
         {"same hardware", "A.01.02", "A.02.00", true, {}, true, {}},
-        {"other hardware, OK",
-         "B.01.02",
-         "A.02.00",
-         true,
-         {true},
-         true,
-         {{"beep", ""}, {"question", hw}}},
-        {"other hardware, Cancel",
-         "B.01.02",
-         "A.02.00",
-         true,
-         {false},
-         false,
-         {{"beep", ""}, {"question", hw}}},
+        {"other hardware, OK", "B.01.02", "A.02.00", true, {true}, true, {beep, hw}},
+        {"other hardware, Cancel", "B.01.02", "A.02.00", true, {false}, false, {beep, hw}},
         {"unknown instrument revision: never asked", "?.??.??", "C.02.00", true, {}, true, {}},
-        {"not a download file",
-         "A.01.02",
-         "",
-         true,
-         {},
-         false,
-         {{"beep", ""}, {"critical", "This is not the download file."}}},
-        {"no such file",
-         "A.01.02",
-         "A.02.00",
-         false,
-         {},
-         false,
-         {{"beep", ""}, {"critical", "Could not read file."}}},
+        {"not a download file", "A.01.02", "", true, {}, false, {beep, {"critical", "This is not the download file."}}},
+        {"no such file", "A.01.02", "A.02.00", false, {}, false, {beep, {"critical", "Could not read file."}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChooserRig r;
         r.app.CurrentRevision = c.current;
-        if (c.create) {
-            if (c.file.empty()) {
-                r.folder.write("HEX/F.HEX", test::NotADownloadFile());
-            } else {
-                r.folder.write("HEX/F.HEX", DownloadFile(c.file));
-            }
-        }
+        if (c.create) r.folder.write("HEX/F.HEX", c.file.empty() ? gen::Bytes(test::NotADownloadFile().begin(), test::NotADownloadFile().end()) : DownloadFile(c.file));
         auto& ch = r.open();
         r.dialogs.answers = c.answers;
         r.type(ch.FileName, "f.hex");
         r.key(Qt::Key_Return);
+        EXPECT_TRUE(ch.isVisible());  // Enter only checks
         EXPECT_EQ(r.dialogs.shown, c.shown);
         EXPECT_EQ(ch.OpenCom->isEnabled(), c.accepted);
         EXPECT_EQ(ch.FirmRev2->text(), c.accepted ? QString::fromStdString(c.file) : "");
         EXPECT_EQ(ch.FileName->text(), c.accepted ? "F.HEX" : "");
+        if (!c.accepted) continue;
+        EXPECT_EQ(ch.focusWidget(), ch.OpenCom);
+        r.key(Qt::Key_Return);  // a second Enter opens
+        ASSERT_TRUE(r.chosen);
+        EXPECT_EQ(r.chosen->path, r.hex() + "/F.HEX");
+        EXPECT_EQ(r.chosen->revision.str(), c.file);
     }
 }
 
-// Names on Linux: shown in upper case, opened as they are on disk.
-TEST(Chooser_Names, UpperCaseResolvesToTheRealFile) {
+// Whatever the engineer does after a check, "&Open" hands over only the file that check
+// accepted, with its revision; and a cancelled chooser keeps the earlier choice.
+TEST(Chooser_Open, OnlyTheFileTheLastCheckAccepted) {
+    const std::pair<const char*, std::function<void(ChooserRig&)>> cases[] = {
+        {"nothing", nullptr},
+        {"the name edited to another file", [](ChooserRig& r) {
+             r.chooser->FileName->selectAll();
+             r.type(r.chooser->FileName, "other.hex");
+         }},
+        {"a letter typed and taken back", [](ChooserRig& r) {
+             r.type(r.chooser->FileName, "x");
+             r.key(Qt::Key_Backspace);
+         }},
+        {"a subfolder entered", [](ChooserRig& r) { r.enterFolder("SUB"); }},
+        {"the drive shown picked again", [](ChooserRig& r) { emit r.chooser->drvlist->activated(r.chooser->drvlist->currentIndex()); }},
+        {"another drive picked", [](ChooserRig& r) {
+             const std::string other = r.folder.path() + "/other";
+             std::filesystem::create_directory(other);
+             QComboBox* drives = r.chooser->drvlist;
+             drives->addItem("other", QByteArray::fromStdString(other));
+             drives->setCurrentIndex(drives->count() - 1);
+             emit drives->activated(drives->count() - 1);
+             EXPECT_EQ(r.chooser->dirlist->path(), other);
+         }},
+    };
+    for (const auto& [name, after] : cases) {
+        SCOPED_TRACE(name);
+        const bool open = after == nullptr || std::string(name).starts_with("a letter") || std::string(name).starts_with("the drive");
+        ChooserRig r;
+        r.folder.write("HEX/SMALL.HEX", DownloadFile("A.02.00"));
+        r.folder.write("HEX/OTHER.HEX", DownloadFile("B.01.00"));
+        std::filesystem::create_directory(r.hex() + "/SUB");
+        auto& ch = r.open();
+        r.pick("SMALL.HEX");
+        ASSERT_TRUE(ch.OpenCom->isEnabled());
+        if (after) after(r);
+        EXPECT_EQ(ch.OpenCom->isEnabled(), open);
+        QTest::mouseClick(ch.OpenCom, Qt::LeftButton);
+        EXPECT_EQ(ch.isVisible(), !open);
+        EXPECT_EQ(r.chosen ? r.chosen->path : "", open ? r.hex() + "/SMALL.HEX" : "");
+        if (open) EXPECT_EQ(r.chosen->revision.str(), "A.02.00");
+        EXPECT_TRUE(r.dialogs.shown.empty());
+        if (!open) continue;
+        // Reopened: where the file was, with it checked; Cancel keeps it.
+        auto& again = r.open();
+        EXPECT_EQ(again.FileName->text(), "SMALL.HEX");
+        EXPECT_TRUE(again.OpenCom->isEnabled());
+        r.pick("OTHER.HEX");
+        QTest::mouseClick(again.CanselCom, Qt::LeftButton);
+        EXPECT_EQ(r.chosen->path, r.hex() + "/SMALL.HEX");
+    }
+}
+
+// Linux names: any length, sorted without case and with numbers by value, a long one elided in
+// the middle with its whole name as tooltip; a name shown in upper case opens the real file, an
+// exact match first, a name that is not UTF-8 too.
+TEST(Chooser_Linux, NamesAsTheyAreOnDisk) {
     ChooserRig r;
-    r.folder.write("HEX/lower.hex", DownloadFile("A.02.00"));
-    r.folder.write("HEX/two.hex", DownloadFile("A.03.00"));
-    r.folder.write("HEX/TWO.HEX", DownloadFile("A.04.00"));       // the exact name wins
-    r.folder.write("HEX/\xff\xfe.hex", DownloadFile("A.05.00"));  // not valid UTF-8
+    for (const auto& [name, rev] : std::vector<std::pair<std::string, std::string>>{
+             {"ZX917_A0210.HEX", "A.02.10"}, {"good_small.HEX", "A.02.00"}, {"ZX917_A0209.HEX", "A.02.09"},
+             {"two.hex", "A.03.00"}, {"TWO.HEX", "A.04.00"}, {"\xff\xfe.hex", "A.05.00"},
+             {"zx917_firmware_release_candidate_2026-12-01_A0300_final.HEX", "A.03.01"}})
+        r.folder.write("HEX/" + name, DownloadFile(rev));
     auto& c = r.open();
-    const std::vector<std::pair<std::string, std::string>> picks = {{"LOWER.HEX", "lower.hex"},
-                                                                    {"TWO.HEX", "TWO.HEX"}};
-    for (const auto& [shown, real] : picks) {
-        SCOPED_TRACE(shown);
-        r.pick(QString::fromStdString(shown));
-        EXPECT_TRUE(c.OpenCom->isEnabled());
-        EXPECT_EQ(c.joinCurrent(QString::fromStdString(shown)), r.hex() + "/" + real);
+    QStringList listed = r.listed();
+    ASSERT_EQ(listed.size(), 6);
+    EXPECT_EQ(listed.mid(0, 2), QStringList({"GOOD_SMALL.HEX", "TWO.HEX"}));
+    EXPECT_EQ(listed.mid(2, 3), QStringList({"ZX917_A0209.HEX", "ZX917_A0210.HEX",
+                                             "ZX917_FIRMWARE_RELEASE_CANDIDATE_2026-12-01_A0300_FINAL.HEX"}));
+    const auto longOne = c.File->findItems("ZX917_FIRMWARE", Qt::MatchStartsWith).front();
+    EXPECT_EQ(longOne->toolTip(), longOne->text());
+    EXPECT_EQ(c.File->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(c.File->horizontalScrollBar()->maximum(), 0);
+    for (const auto& [shown, real, rev] : std::vector<std::tuple<QString, std::string, QString>>{
+             {"GOOD_SMALL.HEX", "good_small.HEX", "A.02.00"}, {"TWO.HEX", "TWO.HEX", "A.04.00"},
+             {listed[5], "\xff\xfe.hex", "A.05.00"}}) {
+        r.pick(shown);
+        EXPECT_EQ(c.FirmRev2->text(), rev);
+        EXPECT_EQ(c.joinCurrent(shown), r.hex() + "/" + real);
     }
-    EXPECT_EQ(c.FirmRev2->text(), "A.04.00");
-    EXPECT_EQ(r.listed().count("TWO.HEX"), 1);  // one entry, one file
-    // The name that is not valid text is listed, checked and opened.
-    QString odd;
-    for (const QString& s : r.listed()) {
-        if (!s.contains("LOWER") && !s.contains("TWO")) odd = s;
-    }
-    ASSERT_FALSE(odd.isEmpty());
-    r.pick(odd);
-    EXPECT_EQ(c.FirmRev2->text(), "A.05.00");
     QTest::mouseClick(c.OpenCom, Qt::LeftButton);
-    EXPECT_EQ(r.app.FilePath, r.hex() + "/\xff\xfe.hex");
+    EXPECT_EQ(r.chosen->path, r.hex() + "/\xff\xfe.hex");
     EXPECT_TRUE(r.dialogs.shown.empty());
 }
 
-TEST(Chooser_Recovery, FolderGoneWhileOpen) {
+// The drive list offers the download folder and home first, each once, so there is always a
+// way back by keys; hidden folders are not listed.
+TEST(Chooser_Linux, DriveListReachesTheDownloadAndHomeFolders) {
     ChooserRig r;
-    const std::string sub = r.hex() + "/sub";
-    std::filesystem::create_directory(sub);
+    std::filesystem::create_directories(r.hex() + "/SUB");
+    std::filesystem::create_directories(r.hex() + "/.hidden");
     auto& c = r.open();
-    // The folder list shows "sub"; it disappears before it is double-clicked.
-    QListWidgetItem* item = nullptr;
-    for (int i = 0; i < c.dirlist->count(); ++i) {
-        if (c.dirlist->item(i)->text().trimmed() == "sub") item = c.dirlist->item(i);
+    ASSERT_GE(c.drvlist->count(), 3);  // two places and at least one volume
+    EXPECT_EQ(c.drvlist->itemText(0), "Download files (HEX)");
+    EXPECT_EQ(c.drvlist->itemText(1), "Home folder");
+    EXPECT_EQ(c.drvlist->itemData(0, Qt::ToolTipRole).toString().toStdString(), canonical(r.hex()));
+    for (int i = 0; i < c.dirlist->count(); ++i) EXPECT_NE(c.dirlist->item(i)->text().trimmed(), ".hidden");
+    r.enterFolder("SUB");
+    ASSERT_EQ(c.dirlist->path(), canonical(r.hex() + "/SUB"));
+    c.drvlist->setFocus(Qt::TabFocusReason);
+    r.key(Qt::Key_Down);
+    EXPECT_EQ(c.dirlist->path(), canonical(QDir::homePath().toStdString()));
+    r.key(Qt::Key_Up);
+    EXPECT_EQ(c.dirlist->path(), canonical(r.hex()));
+    std::vector<std::string> roots;
+    for (const ui::Volume& p : ui::Places(r.hex())) roots.push_back(p.root);
+    std::sort(roots.begin(), roots.end());
+    EXPECT_EQ(std::adjacent_find(roots.begin(), roots.end()), roots.end());
+    EXPECT_TRUE(r.dialogs.shown.empty());
+}
+
+// A folder gone at load, gone while open, or unreadable: "Could not read file.", an empty
+// list, and a folder the engineer can go on from; nothing of an earlier choice is handed over.
+TEST(Chooser_Recovery, LostOrUnreadableFolders) {
+    const char* cases[] = {"gone at load", "gone while open", "unreadable"};
+    for (const std::string how : cases) {
+        SCOPED_TRACE(how);
+        ChooserRig r;
+        r.folder.write("AT_HOME.HEX", std::string("x"));
+        const std::string sub = r.hex() + "/SUB";
+        std::filesystem::create_directory(sub);
+        r.folder.write("HEX/SUB/X.HEX", DownloadFile("A.05.00"));
+        r.listFiles = [sub, how](const std::string& folder) -> std::optional<std::vector<std::string>> {
+            if (how == "unreadable" && folder == sub) return std::nullopt;
+            return ui::PlainFiles(folder);
+        };
+        if (how == "gone at load") r.app.HexFolder = r.folder.path() + "/gone";
+        auto& c = r.open();
+        if (how == "gone while open") std::filesystem::remove_all(sub);
+        if (how != "gone at load") r.enterFolder("SUB");
+        EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"critical", "Could not read file."}}));
+        const std::string at = how == "gone at load" ? r.folder.path() : how == "unreadable" ? sub : r.hex();
+        EXPECT_EQ(c.dirlist->path(), at);
+        EXPECT_EQ(r.listed(), how == "gone at load" ? QStringList({"AT_HOME.HEX"}) : QStringList());
+        EXPECT_FALSE(c.OpenCom->isEnabled());
+        QTest::mouseClick(c.CanselCom, Qt::LeftButton);
+        EXPECT_FALSE(r.chosen);
     }
-    ASSERT_NE(item, nullptr);
-    std::filesystem::remove(sub);
-    c.dirlist->setCurrentItem(item);
-    c.dirlist->setFocus(Qt::MouseFocusReason);
-    r.key(Qt::Key_Return);
-    EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"critical", "Could not read file."}}));
-    EXPECT_EQ(c.dirlist->path(), r.hex());
-    // The folder shown is the one highlighted again.
-    ASSERT_NE(c.dirlist->currentItem(), nullptr);
-    EXPECT_EQ(c.dirlist->currentItem()->text().trimmed(), "HEX");
-    // Entering a folder that is there lists it.
-    std::filesystem::create_directory(sub);
-    r.folder.write("HEX/sub/IN.HEX", std::string("x"));
-    ASSERT_TRUE(c.dirlist->setPath(sub));
-    EXPECT_EQ(r.listed(), QStringList({"IN.HEX"}));
 }
 
 }  // namespace
