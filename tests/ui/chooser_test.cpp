@@ -66,7 +66,8 @@ TEST(Chooser_Check, FirmRevInfoOutcomes) {
         SCOPED_TRACE(c.name);
         ChooserRig r;
         r.app.CurrentRevision = c.current;
-        if (c.create) r.folder.write("HEX/F.HEX", c.file.empty() ? gen::Bytes(test::NotADownloadFile().begin(), test::NotADownloadFile().end()) : DownloadFile(c.file));
+        if (c.create && c.file.empty()) r.folder.write("HEX/F.HEX", test::NotADownloadFile());
+        if (c.create && !c.file.empty()) r.folder.write("HEX/F.HEX", DownloadFile(c.file));
         auto& ch = r.open();
         r.dialogs.answers = c.answers;
         r.type(ch.FileName, "f.hex");
