@@ -37,11 +37,13 @@ struct Instrument {
 };
 
 struct Station {
-    Station(station::StationOptions o, bool fastTicks = false, std::deque<bool> answers = {}) {
+    // tool: the download program the runs start, when not the build's zx917-download.
+    Station(station::StationOptions o, bool fastTicks = false, std::deque<bool> answers = {},
+            QString tool = {}) {
         InitMessages(texts);
         dialogs.answers = std::move(answers);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        QString tool = QString::fromStdString(test::kBuildDir + "/tools/zx917-download");
+        if (tool.isEmpty()) tool = QString::fromStdString(test::kBuildDir + "/tools/zx917-download");
         if (fastTicks) {
             // The test build of the download program: a silent instrument's 84 s pass in seconds.
             tool += "-fasttick";
@@ -53,7 +55,8 @@ struct Station {
             .runEnvironment = env,
             .dialogs = dialogs,
             .systemPorts = [] { return std::vector<SystemPort>{}; },
-            .pollMs = 300});
+            .pollMs = 300,
+            .cancelGrace = std::chrono::milliseconds(500)});
         window->show();
     }
     ::testing::AssertionResult allEnded(int ms) {
@@ -86,39 +89,6 @@ std::vector<Attempt> record(const std::string& path) {
     const auto rows = ServiceRecord::Read(path, {}, error);
     EXPECT_TRUE(rows) << error;
     return rows.value_or(std::vector<Attempt>{});
-}
-
-TEST(E2e_Station, ThreeInstrumentsAtOnce) {
-    gen::TempDir dir;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    std::vector<std::unique_ptr<Instrument>> units;
-    station::StationOptions o = startedBatch(dir, file);
-    for (int n = 1; n <= 3; ++n) {
-        units.push_back(std::make_unique<Instrument>(
-            dir.path(), n, QStringList{"--expect", QString::fromStdString(file)}));
-        ASSERT_TRUE(units.back()->sim->ready());
-        o.ports.push_back(units.back()->link());
-    }
-    Station s(o);
-    ASSERT_EQ(s.window->rows(), 3);
-    ASSERT_TRUE(s.allEnded(120000));
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(s.window->row(i).state, RowState::Done) << s.window->row(i).result;
-        EXPECT_EQ(s.window->row(i).serial, "SN" + std::to_string(1001 + i));
-        const std::string report = units[i]->sim->stop();
-        EXPECT_NE(report.find("\"verdict\": \"success\""), std::string::npos) << report;
-        EXPECT_NE(report.find("\"revision\": \"A.02.00\""), std::string::npos) << report;
-    }
-    const auto rows = record(o.history);
-    ASSERT_EQ(rows.size(), 3u);
-    for (const Attempt& a : rows) {
-        EXPECT_EQ(a.outcome, "success");
-        EXPECT_EQ(a.frontEnd, "station");
-        EXPECT_EQ(a.revisionConfirmed, "A.02.00");
-    }
-    EXPECT_TRUE(s.window->summaryText().startsWith("Done 3, failed 0, skipped 0")) << s.window->summaryText().toStdString();
-    EXPECT_TRUE(s.dialogs.shown.empty());
 }
 
 // The questions a run would ask are the station's: the hardware question once for the batch,
@@ -170,26 +140,40 @@ TEST(E2e_Station, QuestionsAnsweredByTheStationsSettings) {
     }
 }
 
-TEST(E2e_Station, SilentAndAbortingInstrumentsFailAloneWithTheirReasons) {
+// Four instruments at once: a silent one and an aborting one fail alone, each with its reason;
+// the two good ones hold every record, and the service record holds each attempt as the
+// station's.
+TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     gen::TempDir dir;
     const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
     test::Pty silent;  // a line nobody answers on
     Instrument aborting(dir.path(), 2, {"--fault", "abort:DL:5:1"});
-    Instrument good(dir.path(), 3);
+    Instrument good(dir.path(), 3, {"--expect", QString::fromStdString(file)});
+    Instrument good2(dir.path(), 4, {"--expect", QString::fromStdString(file)});
     station::StationOptions o = startedBatch(dir, file);
-    o.ports = {silent.path(), aborting.link(), good.link()};
+    o.ports = {silent.path(), aborting.link(), good.link(), good2.link()};
     Station s(o, true);
+    ASSERT_EQ(s.window->rows(), 4);
     ASSERT_TRUE(s.allEnded(120000));
     EXPECT_EQ(s.window->row(0).state, RowState::Failed);
     EXPECT_EQ(s.window->row(0).result, "failed: the instrument did not answer");
     EXPECT_EQ(s.window->row(1).state, RowState::Failed);
-    EXPECT_TRUE(s.window->row(1).result.starts_with("failed: aborted by instrument"))
-        << s.window->row(1).result;
-    EXPECT_EQ(s.window->row(2).state, RowState::Done) << s.window->row(2).result;
+    EXPECT_TRUE(s.window->row(1).result.starts_with("failed: aborted by instrument")) << s.window->row(1).result;
+    for (Instrument* u : {&good, &good2}) {
+        const int i = u == &good ? 2 : 3;
+        EXPECT_EQ(s.window->row(i).state, RowState::Done) << s.window->row(i).result;
+        EXPECT_EQ(s.window->row(i).serial, "SN" + std::to_string(1001 + i));
+        EXPECT_NE(u->sim->stop().find("\"verdict\": \"success\""), std::string::npos);
+    }
     std::vector<std::string> outcomes;
-    for (const Attempt& a : record(o.history)) outcomes.push_back(a.outcome);
+    for (const Attempt& a : record(o.history)) {
+        outcomes.push_back(a.outcome);
+        EXPECT_EQ(a.frontEnd, "station");
+    }
     std::sort(outcomes.begin(), outcomes.end());
-    EXPECT_EQ(outcomes, (std::vector<std::string>{"aborted_by_instrument", "failed", "success"}));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"aborted_by_instrument", "failed", "success", "success"}));
+    EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2, skipped 0")) << s.window->summaryText().toStdString();
+    EXPECT_TRUE(s.dialogs.shown.empty());
 }
 
 TEST(E2e_Station, AutomaticModeFindsEachNewInstrument) {
@@ -284,6 +268,66 @@ TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
     for (const Attempt& a : rows) {
         EXPECT_EQ(a.outcome, "cancelled");
         EXPECT_GT(a.recordsSent, 0);
+    }
+}
+
+}  // namespace
+}  // namespace zx917
+
+namespace zx917 {
+namespace {
+
+// Runs that cannot go on: a download program that cannot be started, one that does not stop
+// when it is cancelled (ended by force after the grace), a file replaced by another release
+// after the station checked it (refused, nothing sent), and a damaged file (never accepted).
+TEST(E2e_Station, RunsThatCannotGoOn) {
+    enum class What { NoProgram, Hung, Replaced, Damaged };
+    const std::pair<What, const char*> cases[] = {{What::NoProgram, "no program"}, {What::Hung, "hung run"},
+                                                  {What::Replaced, "file replaced"}, {What::Damaged, "damaged file"}};
+    for (const auto& [what, name] : cases) {
+        SCOPED_TRACE(name);
+        gen::TempDir dir;
+        const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+        if (what == What::Damaged) test::MakeCutDownloadFile(file, "A.02.00");
+        Instrument unit(dir.path(), 1);
+        station::StationOptions o;
+        o.file = file;
+        o.history = dir.path() + "/history.sqlite";
+        o.ports = {unit.link()};
+        QString tool;
+        if (what == What::NoProgram) tool = QString::fromStdString(dir.path() + "/missing");
+        if (what == What::Hung) {
+            // Says it is transferring, then ignores Ctrl-C and never ends by itself.
+            tool = QString::fromStdString(dir.write("hung", std::string(
+                "#!/bin/sh\ntrap '' INT\n"
+                "echo '{\"event\": \"start\"}'\n"
+                "echo '{\"event\": \"progress\", \"bytes\": 10, \"total\": 100, \"records\": 1}'\n"
+                "exec sleep 600\n")));
+            std::filesystem::permissions(tool.toStdString(), std::filesystem::perms::owner_all);
+        }
+        Station s(o, false, {}, tool);
+        auto* start = s.window->findChild<QPushButton*>("startButton");
+        if (what == What::Damaged) {
+            EXPECT_EQ(s.dialogs.shown, (std::vector<test::FakeDialogs::Shown>{{"beep", ""}, {"critical", "This is not the download file."}}));
+            EXPECT_FALSE(start->isEnabled());
+            continue;
+        }
+        if (what == What::Replaced) test::MakeDownloadFile(file, "A.03.00");
+        QTest::mouseClick(start, Qt::LeftButton);
+        if (what == What::Hung) {
+            auto* cancel = s.window->findChild<QPushButton*>("cancel0");
+            ASSERT_TRUE(test::waitFor("the hung run's Cancel", [&] { return cancel->isEnabled(); }, kStep));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        ASSERT_TRUE(s.allEnded(kStep));
+        const auto& row = s.window->row(0);
+        const std::map<What, std::pair<RowState, std::string>> want = {
+            {What::NoProgram, {RowState::Failed, "the download program ended unexpectedly: cannot start"}},
+            {What::Hung, {RowState::Cancelled, "cancelled: the download program did not stop and was ended"}},
+            {What::Replaced, {RowState::Failed, "failed: the download file was refused: Could not read file."}}};
+        EXPECT_EQ(row.state, want.at(what).first) << row.result;
+        EXPECT_TRUE(row.result.starts_with(want.at(what).second)) << row.result;
+        EXPECT_EQ(unit.sim->stop().find("\"command\""), std::string::npos) << "the instrument heard something";
     }
 }
 

@@ -79,6 +79,8 @@ its progress. Every attempt is kept in the service record.
   --answers-on-stdin    with --json: any other question is an "ask" event, answered by a line
                         on standard input (OK, anything else Cancel), for a program that puts
                         it to the engineer its own way
+  --sha256 HEX          the file's SHA-256 as its check found it: a file that no longer has
+                        it is refused before the port is opened (the station pins its file)
   --front-end NAME      who ran it, for the service record: "command line" (the default) or
                         "station"
   --history FILE        the service record (else $ZX917_HISTORY, else

@@ -27,7 +27,7 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
         const bool takesValue = a == "--port" || a == "--settings" || a == "--trace" ||
                                 a == "--terminator" || a == "--tries" || a == "--history" ||
                                 (a == "--front-end" && download) ||
-                                (a == "--file" && download);
+                                (a == "--file" && download) || (a == "--sha256" && download);
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         if (a == "--port") {
             o.port = args[++i];
@@ -41,6 +41,10 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
             o.history = args[++i];
         } else if (a == "--file" && download) {
             o.file = args[++i];
+        } else if (a == "--sha256" && download) {
+            o.sha256 = args[++i];
+            if (o.sha256.size() != 64 || o.sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
+                return "--sha256 " + o.sha256 + ": 64 lower-case hex digits, as sha256sum prints them";
         } else if (a == "--terminator") {
             const auto terminator = TerminatorNamed(args[++i]);
             if (!terminator) return "--terminator " + args[i] + ": one of crlf, cr, lf";

@@ -25,6 +25,9 @@ struct PortOptions {
     // on standard input: OK, or anything else for Cancel.
     bool answersOnStdin = false;
     std::string frontEnd = "command line";  // as the service record names who ran it
+    // The SHA-256 the file must have: a front end that checked the file itself (the station)
+    // pins it, so a file replaced since that check is refused before the port is opened.
+    std::string sha256;
     bool json = false;
     bool downloadMode = false;  // identify: also enter the download mode (the AMPS flag)
     int tries = 1;  // identifications, as an engineer pressing Next again after a failure

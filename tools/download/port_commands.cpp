@@ -18,6 +18,7 @@
 #include "firmware/download_file.h"
 #include "firmware/revision.h"
 #include "history/download_recorder.h"
+#include "history/sha256.h"
 #include "link/line_settings.h"
 #include "link/port_diagnosis.h"
 #include "link/qt/logind_inhibitor.h"
@@ -267,6 +268,16 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
         session.cancel();
         return s.finish(status, status == kExitSuccess ? "success" : "cancelled");
     };
+    // A file pinned by its SHA-256 that no longer has it is refused before the instrument hears
+    // anything.
+    const auto pinnedHeld = [&](const std::optional<std::string>& sha) {
+        if (o.sha256.empty() || sha == o.sha256) return true;
+        s.dialogs.beep();
+        s.dialogs.critical(s.texts.MessageTable[kMsgCouldNotRead],
+                           o.file + " changed since it was checked: its SHA-256 is no longer " + o.sha256);
+        return false;
+    };
+    if (!pinnedHeld(Sha256OfFile(o.file))) return s.finish(kExitRefused, "cancelled");
     if (const auto failed = s.identify(true)) {
         s.putPortBack();
         session.cancel();
@@ -276,6 +287,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     const std::filesystem::path path = std::filesystem::absolute(o.file);
     const auto checked = AcceptDownloadFile({s.app, s.file, s.dialogs, s.texts}, path.string(), 1);
     if (!checked) return stop(s.dialogs.declined() ? kExitDeclined : kExitRefused);
+    if (!pinnedHeld(Sha256Hex(*checked->bytes))) return stop(kExitRefused);
     session.choose(ChosenFile{.folder = path.parent_path().string(),
                               .name = path.filename().string(),
                               .path = path.string(),

@@ -4,12 +4,15 @@
 
 namespace zx917::station {
 
-namespace {
-constexpr int kEndWaitMs = 30000;  // a cancelled run puts the port back, then ends
-}
-
 PortRun::PortRun(const QString& program, const QStringList& arguments,
-                 const QProcessEnvironment& environment) {
+                 const QProcessEnvironment& environment, std::chrono::milliseconds endWait)
+    : endWait_(endWait) {
+    escalate_.setSingleShot(true);
+    QObject::connect(&escalate_, &QTimer::timeout, [this] {
+        if (!running()) return;
+        forced_ = true;
+        process_.kill();
+    });
     process_.setProgram(program);
     process_.setArguments(arguments);
     process_.setProcessEnvironment(environment);
@@ -33,7 +36,7 @@ PortRun::~PortRun() {
     // The window goes: the run is ended as cancelled, never left behind on the port.
     QObject::disconnect(&process_, nullptr, nullptr, nullptr);
     cancel();
-    if (!process_.waitForFinished(kEndWaitMs)) {
+    if (!process_.waitForFinished(static_cast<int>(endWait_.count()))) {
         process_.kill();
         process_.waitForFinished(1000);
     }
@@ -52,6 +55,7 @@ void PortRun::cancel() {
     // A run waiting for an answer reads the end of its input as Cancel, then sees the signal.
     process_.closeWriteChannel();
     if (process_.processId() > 0) ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+    if (!escalate_.isActive()) escalate_.start(endWait_);
 }
 
 void PortRun::readLines() {

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -13,8 +15,10 @@ namespace zx917::station {
 
 class PortRun {
 public:
+    // endWait: how long a cancelled run may take to put its port back before it is ended.
     PortRun(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment);
+            const QProcessEnvironment& environment,
+            std::chrono::milliseconds endWait = std::chrono::seconds(30));
     ~PortRun();
     PortRun(const PortRun&) = delete;
     PortRun& operator=(const PortRun&) = delete;
@@ -27,8 +31,11 @@ public:
     // Answers the question the run asked (its "ask" event).
     void answer(bool ok);
     // Ends the run as Ctrl-C does: the download program ends it as cancelled and puts the
-    // port back. A question it waits on is answered Cancel.
+    // port back. A question it waits on is answered Cancel. A run still going after endWait
+    // (a hung program) is ended by force.
     void cancel();
+    // True when cancel() had to end the run by force.
+    bool forced() const { return forced_; }
     bool running() const { return process_.state() != QProcess::NotRunning; }
 
 private:
@@ -36,6 +43,9 @@ private:
     void readErrors();
 
     QProcess process_;
+    std::chrono::milliseconds endWait_;
+    QTimer escalate_;
+    bool forced_ = false;
     QByteArray pending_;
     std::string lastError_;
     QByteArray errorPending_;

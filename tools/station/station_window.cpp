@@ -206,6 +206,7 @@ bool StationWindow::chooseFile(const std::string& path) {
     hardwareAnswer_.reset();
     attempted_.clear();
     const std::string sha = Sha256Hex(*checked->bytes);
+    fileSha256_ = sha;
     fileLabel->setText(QString("Revision %1   %2   SHA-256 %3")
                            .arg(QString::fromStdString(Latin1ToUtf8(StripFillers(checked->revision.str()))),
                                 QString::fromStdString(std::filesystem::path(absolute).filename().string()),
@@ -248,7 +249,8 @@ void StationWindow::start() {
 
 void StationWindow::startDownload(int i) {
     Row& r = rows_[i];
-    QStringList args = {"download", "--file", QString::fromStdString(file_), "--start",
+    QStringList args = {"download", "--file", QString::fromStdString(file_),
+                        "--sha256", QString::fromStdString(fileSha256_), "--start",
                         "--front-end", "station", "--answers-on-stdin"};
     args << lineArguments(r);
     if (alsoNewer->isChecked()) args << "--also-newer";
@@ -262,7 +264,7 @@ void StationWindow::startDownload(int i) {
     r.view.state = RowState::Identifying;
     r.downloading = true;
     r.startWhenIdle = false;
-    r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment);
+    r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment, p_.cancelGrace);
     r.run->onLine = [this, i](const QByteArray& line) {
         if (!ApplyRunEvent(rows_[i].view, line)) return;
         markDirty(i);
@@ -281,9 +283,15 @@ void StationWindow::startDownload(int i) {
 void StationWindow::runEnded(int i, int status, bool crashed, const std::string& lastError) {
     Row& r = rows_[i];
     if (!r.run) return;
+    const bool forced = r.run->forced();
     r.run.reset();
     r.downloading = false;
     ApplyRunExit(r.view, status, crashed, lastError);
+    if (forced) {
+        r.view.state = RowState::Cancelled;
+        r.view.result = "cancelled: the download program did not stop and was ended; switch the "
+                        "instrument off and on";
+    }
     if (!r.view.serial.empty()) attempted_.insert(r.view.serial);
     markDirty(i);
     if (quiet() && batchTime_.isValid()) batchEndedMs_ = batchTime_.elapsed();
@@ -338,7 +346,7 @@ void StationWindow::startProbe(int i) {
     args << lineArguments(r);
     r.probe = RowView{};
     r.downloading = false;
-    r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment);
+    r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment, p_.cancelGrace);
     r.run->onLine = [this, i](const QByteArray& line) { ApplyRunEvent(rows_[i].probe, line); };
     r.run->onEnd = [this, i](int status, bool, const std::string&) {
         QTimer::singleShot(0, this, [this, i, status] { probeEnded(i, status); });

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <chrono>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@ struct StationParts {
     // The serial ports the system lists, ordered; a test lists none.
     std::function<std::vector<SystemPort>()> systemPorts = SystemPorts;
     int pollMs = 3000;  // automatic mode: how often an idle port is asked for an instrument
+    // How long a cancelled run may take to put its port back before it is ended by force.
+    std::chrono::milliseconds cancelGrace = std::chrono::seconds(30);
 };
 
 // The table's columns.
@@ -119,6 +122,7 @@ private:
     StationParts p_;
     TextTables texts_;
     std::string file_;
+    std::string fileSha256_;  // of the bytes checked: each run refuses a file that changed since
     Rev7 fileRevision_;
     std::optional<bool> hardwareAnswer_;  // the engineer's answer for this batch
     bool askingHardware_ = false;
