@@ -20,6 +20,20 @@ count() { "$dl" history --all --json | python3 -c 'import json,sys; print(len(js
 
 "$bin/zx917-mkfile" --revision A.02.00 --bytes 6000 "$work/NEW.HEX" >/dev/null || fail mkfile
 
+echo "== where the record is: --history, else ZX917_HISTORY, else XDG_DATA_HOME (absolute), else HOME"
+# where ZX917_HISTORY XDG_DATA_HOME HOME [options]: the record that history reads.
+where() {
+    ZX917_HISTORY="$1" XDG_DATA_HOME="$2" HOME="$3" "$dl" history "${@:4}" |
+        sed -n 's/^No download attempts recorded in \(.*\)\.$/\1/p'
+}
+for case in "$work/z|$work/x|$work/h|--history $work/o|$work/o" "$work/z|$work/x|$work/h||$work/z" \
+    "|$work/x|$work/h||$work/x/zx917/history.sqlite" "|x|$work/h||$work/h/.local/share/zx917/history.sqlite"; do
+    IFS='|' read -r z x h opts want <<<"$case"
+    # shellcheck disable=SC2086
+    got="$(where "$z" "$x" "$h" $opts)"
+    [ "$got" = "$want" ] || fail "history with ZX917_HISTORY='$z' XDG_DATA_HOME='$x' HOME='$h' $opts read '$got', not '$want'"
+done
+
 echo "== no record yet: no rows, status 0"
 "$dl" history >"$work/out" || fail "history without a record exited $?"
 grep -q "No download attempts recorded" "$work/out" || fail "$(cat "$work/out")"
