@@ -36,53 +36,16 @@ identify)
     expect_in '{"command": "REVD X.XX.XX", "settings": "38400,*,*,1"' "$work/com1.json"
     expect_not_in "answer lost" "$work/com1.err"
     ;;
-download-intel | download-srec)
-    args=(--bytes 40000)
-    [ "$scenario" = download-srec ] && args+=(--srec)
-    make_file "${args[@]}"
+download-srec)
+    # S-records with noise between the answers; the Intel HEX file and the line's faults are
+    # the fault matrix's.
+    make_file --bytes 40000 --srec
     start_sim com1 --once --expect "$work/NEW.HEX" --noise
     download || fail "download exited $? $(cat "$work/err")"
     wait_sim
     expect_in "Download successfully completed." "$work/out"
     expect_in '"verdict": "success"' "$work/com1.json"
     expect_in "TX [38400,E,8,1 hs3] REBOOT" "$work/trace.txt"
-    ;;
-amps-off)
-    make_file --bytes 20000
-    start_sim com1 --once --expect "$work/NEW.HEX" --amps-flag 0
-    download || fail "download exited $?"
-    wait_sim
-    expect_in '"verdict": "success"' "$work/com1.json"
-    expect_not_in '"command": "SP4"' "$work/com1.json"
-    ;;
-restarts)
-    make_file --bytes 20000
-    start_sim com1 --once --expect "$work/NEW.HEX" --fault restart:P3:5:2
-    download || fail "two restarts must be granted"
-    wait_sim
-    expect_in '"restarts": 2' "$work/com1.json"
-    expect_in '"verdict": "success"' "$work/com1.json"
-    expect_in "restart granted: RESTART:P3" "$work/trace.txt"
-    ;;
-failures)
-    for fault in "--fault restart:P3:5:3" "--fault abort:OPEN" "--fault abort:DL:30" \
-        "--wrong-revc" "--fault garble:REVC" "--fault refuse:EP:2"; do
-        make_file --bytes 20000
-        # shellcheck disable=SC2086
-        start_sim com1 --expect "$work/NEW.HEX" $fault
-        download && fail "$fault: reported success"
-        stop_sim
-        expect_in "Download failed." "$work/err"
-        expect_not_in "Download successfully completed." "$work/out"
-        expect_in '"verdict": "failure"' "$work/com1.json"
-    done
-    ;;
-hangup)
-    make_file --bytes 20000
-    start_sim com1 --once --fault hangup:DL:40
-    download && fail "reported success after the line hung up"
-    expect_in "Download failed." "$work/err"
-    wait_sim
     ;;
 no-port)
     timeout 30 "$bin/zx917-download" identify --port "$work/none" >"$work/out" 2>"$work/err" \

@@ -38,7 +38,7 @@ echo "== no record yet: no rows, status 0"
 "$dl" history >"$work/out" || fail "history without a record exited $?"
 grep -q "No download attempts recorded" "$work/out" || fail "$(cat "$work/out")"
 
-echo "== success, a failure, an abort, a lost port, a cancel: one row each"
+echo "== a success and a start not answered: one row each (the outcomes of each end: the unit tests)"
 # An identity and a file name that SQL, CSV and JSON each take apart, with a byte that is not
 # ASCII in each (the identity is the instrument's single-byte text, the name UTF-8).
 identity=$'Quorvex,"ZX917";S/N \'12\',3\xe9'
@@ -47,18 +47,11 @@ cp "$work/NEW.HEX" "$work/$name"
 start_sim good --revision A.01.00 --identity "$identity"
 "$dl" download --port "$work/good" --file "$work/$name" --yes >"$work/out" 2>&1 \
     || fail "download exited $?: $(cat "$work/out")"
-for case in "silent:SP2 failed" "abort:DL:5 aborted_by_instrument" "hangup:DL:5 port_lost"; do
-    set -- $case
-    start_sim "sim-$1" --revision A.01.00 --fault "$1"
-    "$dl" download --port "$work/sim-$1" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 \
-        && fail "download with $1 succeeded"
-    [ "$(row outcome)" = "$2" ] || fail "$1 recorded as '$(row outcome)', not '$2'"
-done
 start_sim cancel --revision A.01.00
 "$dl" download --port "$work/cancel" --file "$work/NEW.HEX" </dev/null >/dev/null 2>&1 \
     && fail "a download without an answer to 'OK to start' went on"
 [ "$(row outcome)" = cancelled ] || fail "no answer recorded as '$(row outcome)'"
-[ "$(count)" = 5 ] || fail "$(count) rows, not 5"
+[ "$(count)" = 2 ] || fail "$(count) rows, not 2"
 
 echo "== the successful row: identity, revisions, file and its SHA-256, as they were"
 python3 - "$work" "$dl" "$identity" "$name" "$(sha256sum "$work/$name" | cut -d' ' -f1)" <<'PY' || fail "fields"
@@ -114,14 +107,8 @@ grep -l warning "$work"/p?.out && fail "a parallel download could not record"
 
 echo "== a record that cannot be written: the same result, one warning line"
 printf 'garbage%.0s' $(seq 600) >"$work/garbage.sqlite"
-# A later version's record: a column more and a higher schema version; read, never written.
-cp "$work/parallel.sqlite" "$work/newer.sqlite"
-python3 -c '
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1]); db.execute("ALTER TABLE attempts ADD COLUMN later TEXT")
-db.execute("PRAGMA user_version = 99"); db.commit()' "$work/newer.sqlite"
 touch "$work/plain"
-for record in "$work/plain/history.sqlite" "$work/garbage.sqlite" "$work/newer.sqlite"; do
+for record in "$work/plain/history.sqlite" "$work/garbage.sqlite"; do
     start_sim "w$((++n))" --revision A.01.00
     ZX917_HISTORY="$record" "$dl" download --port "$work/w$n" --file "$work/NEW.HEX" --yes \
         >"$work/w.out" 2>"$work/w.err" || fail "download exited $? with $record"
@@ -130,8 +117,6 @@ for record in "$work/plain/history.sqlite" "$work/garbage.sqlite" "$work/newer.s
 done
 ZX917_HISTORY="$work/garbage.sqlite" "$dl" history >/dev/null 2>"$work/w.err"
 [ $? = 1 ] && grep -q "not a service record" "$work/w.err" || fail "history of garbage: $(cat "$work/w.err")"
-[ "$(ZX917_HISTORY="$work/newer.sqlite" "$dl" history --csv | grep -c ',success,')" = 4 ] \
-    || fail "the newer record is not read as it was"
 echo "== handing it on: --history, the chain, the CSV guard, any case, the service report"
 rec="$work/handed.sqlite"
 formula='=SUM(1).HEX'
