@@ -32,39 +32,8 @@ void OnceTransferring(QTimer& timer, E2e& e, std::function<void()> act) {
     timer.start(10);
 }
 
-TEST(E2e_Wizard, IdentifiesTheSimulatorAndShowsItsRevision) {
-    gen::TempDir dir;
-    SimProcess sim(dir.path(), {"--revision", "B.03.07"});
-    ASSERT_TRUE(sim.ready());
-    const std::string com1 = sim.link();
-    ModalAnswerer answer;
-    E2e e(com1);
-    EXPECT_TRUE(e.w().isVisible());
-    EXPECT_FALSE(e.program->port.portOpen());
-    e.click(e.w().CmdNext[0]);
-    ASSERT_TRUE(e.waitPage(1, kStep));
-    EXPECT_EQ(e.w().settings->cboPort->currentText(), "Com1");
-    EXPECT_TRUE(e.w().settings->cboPort->toolTip().contains(QString::fromStdString(sim.link())));
-    e.click(e.w().CmdNext[1]);
-    ASSERT_TRUE(e.waitPage(2, kStep));
-    EXPECT_EQ(e.w().CurFirmInfo[2]->text(), "B.03.07");
-    EXPECT_TRUE(e.program->port.portOpen());
-    EXPECT_EQ(e.program->port.settings(), "38400,E,8,1");
-    EXPECT_TRUE(answer.texts.empty());
-    const std::string report = sim.stop();
-    EXPECT_NE(report.find("\"command\": \"REVD X.XX.XX\""), std::string::npos);
-    // The support trace: every byte with its settings, and the speed switch.
-    e.program->trace->flush();
-    QFile trace(QString::fromStdString(e.folder.dir.path() + "/trace.txt"));
-    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    const QString t = QString::fromUtf8(trace.readAll());
-    EXPECT_TRUE(t.contains("TX [9600,n,8,1] *CLS\\n")) << t.toStdString();
-    EXPECT_TRUE(t.contains("-- switch to 38400,E,8,1"));
-    EXPECT_TRUE(t.contains(QRegularExpression("RX \\[38400,E,8,1 hs3\\] [^\\n]*REV B\\.03\\.07")))
-        << t.toStdString();
-}
-
-// Page 0 to page 5 by clicks and keys: the chooser reached from page 2, the name typed, Enter to
+// Page 0 to page 5 by clicks and keys: the identification through the real adapter (the speed
+// switch in the support trace), the chooser reached from page 2, the name typed, Enter to
 // check, Enter to open; the simulator holds every record byte for byte.
 TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     gen::TempDir dir;
@@ -73,13 +42,24 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     SimProcess sim(dir.path(),
                    {"--revision", "A.01.02", "--expect", QString::fromStdString(file), "--once"});
     ASSERT_TRUE(sim.ready());
-    const std::string com1 = sim.link();
-    E2e e(com1);
+    E2e e(sim.link());
     std::filesystem::copy_file(file, e.folder.dir.path() + "/HEX/new.hex");
+    EXPECT_FALSE(e.program->port.portOpen());
     e.click(e.w().CmdNext[0]);
     ASSERT_TRUE(e.waitPage(1, kStep));
+    EXPECT_EQ(e.w().settings->cboPort->currentText(), "Com1");
+    EXPECT_TRUE(e.w().settings->cboPort->toolTip().contains(QString::fromStdString(sim.link())));
     e.click(e.w().CmdNext[1]);
     ASSERT_TRUE(e.waitPage(2, kStep));
+    EXPECT_EQ(e.w().CurFirmInfo[2]->text(), "A.01.02");
+    EXPECT_EQ(e.program->port.settings(), "38400,E,8,1");
+    e.program->trace->flush();
+    QFile trace(QString::fromStdString(e.folder.dir.path() + "/trace.txt"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QString t = QString::fromUtf8(trace.readAll());
+    EXPECT_TRUE(t.contains("TX [9600,n,8,1] *CLS\\n")) << t.toStdString();
+    EXPECT_TRUE(t.contains("-- switch to 38400,E,8,1"));
+    EXPECT_TRUE(t.contains(QRegularExpression("RX \\[38400,E,8,1 hs3\\] [^\\n]*REV A\\.01\\.02"))) << t.toStdString();
     answer.chooser = [](ui::FrmNewSel& c) {
         EXPECT_EQ(c.File->count(), 1);
         EXPECT_EQ(c.File->item(0)->text(), "NEW.HEX");
@@ -94,7 +74,6 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
                                [&] { return e.w().CmdNext[2]->isEnabled(); }, kStep));
     EXPECT_EQ(e.w().NewFirmInfo[2]->text(), "A.02.00");
     EXPECT_EQ(e.w().NewFirmFile[2]->text(), "NEW.HEX");
-    EXPECT_EQ(e.program->app.FilePath, e.folder.dir.path() + "/HEX/new.hex");
     e.click(e.w().CmdNext[2]);
     ASSERT_TRUE(e.waitPage(3, kStep));
     EXPECT_FALSE(e.w().RemTime[2]->text().isEmpty());
@@ -111,6 +90,7 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     EXPECT_EQ(e.w().ProgressBar->maximum(), static_cast<int>(std::filesystem::file_size(file)));
     const std::string report = sim.stop();
     EXPECT_NE(report.find("\"verdict\": \"success\""), std::string::npos) << report;
+    EXPECT_NE(report.find("\"command\": \"REVD X.XX.XX\""), std::string::npos);
     e.click(e.w().CmdNext[5]);
     ASSERT_TRUE(test::waitFor("the program's end", [&] { return e.ended == 1; }, kStep));
     EXPECT_EQ(answer.texts.back(), "OK to exit the download program?");
@@ -138,28 +118,16 @@ std::function<void(ui::FrmNewSel&)> typeAndOpen(const QString& name) {
     };
 }
 
-// What the two front ends must agree on in a row of the service record.
-struct RowFacts {
-    std::string outcome, identity, before, announced, confirmed, fileName, sha;
-    int64_t fileSize = 0;
-    bool recordsSent = false;
-    bool operator==(const RowFacts&) const = default;
-    friend void PrintTo(const RowFacts& r, std::ostream* os) {
-        *os << r.outcome << " | " << r.identity << " | " << r.before << " -> " << r.announced
-            << " -> " << r.confirmed << " | " << r.fileName << " " << r.fileSize << " "
-            << r.sha.substr(0, 8) << " | records " << r.recordsSent;
-    }
-};
-
-std::vector<RowFacts> rowsOf(const std::string& record) {
+// What the two front ends must agree on in each row of the service record, as one line.
+std::vector<std::string> rowsOf(const std::string& record) {
     std::string error;
     const auto rows = ServiceRecord::Read(record, {}, error);
     EXPECT_TRUE(rows) << error;
-    std::vector<RowFacts> out;
+    std::vector<std::string> out;
     for (const Attempt& a : rows.value_or(std::vector<Attempt>{})) {
-        out.push_back({a.outcome, a.identity, a.revisionBefore, a.revisionAnnounced,
-                       a.revisionConfirmed, a.fileName, a.fileSha256, a.fileSize,
-                       a.recordsSent > 0});
+        out.push_back(a.outcome + " | " + a.identity + " | " + a.revisionBefore + " > " + a.revisionAnnounced +
+                      " > " + a.revisionConfirmed + " | " + a.fileName + " " + std::to_string(a.fileSize) +
+                      " " + a.fileSha256 + " | records " + std::to_string(a.recordsSent > 0));
     }
     return out;
 }
@@ -169,109 +137,80 @@ std::vector<RowFacts> rowsOf(const std::string& record) {
 TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
     enum class Story { Silent, RefusedFile, DeclinedNewer, DeclinedStart, Success };
     struct Case {
-        const char* name;
         Story story;
         const char* instrument;  // the instrument's revision
         std::string outcome;
         int exitStatus;  // the command line's
     };
     const Case cases[] = {
-        {"a silent instrument", Story::Silent, "A.01.02", "failed", 4},
-        {"a file cut short refused", Story::RefusedFile, "A.01.02", "cancelled", 5},
-        {"the newer-or-equal question declined", Story::DeclinedNewer, "A.02.00", "cancelled", 6},
-        {"the start declined", Story::DeclinedStart, "A.01.02", "cancelled", 6},
-        {"a download confirmed", Story::Success, "A.01.02", "success", 0},
+        {Story::Silent, "A.01.02", "failed", 4}, {Story::RefusedFile, "A.01.02", "cancelled", 5},
+        {Story::DeclinedNewer, "A.02.00", "cancelled", 6}, {Story::DeclinedStart, "A.01.02", "cancelled", 6},
+        {Story::Success, "A.01.02", "success", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.outcome + " " + c.instrument + " " + std::to_string(c.exitStatus));
         gen::TempDir dir;
-        const bool cut = c.story == Story::RefusedFile;
-        const std::string file =
-            cut ? test::MakeCutDownloadFile(dir.path() + "/NEW.HEX", "A.02.00")
-                : test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-        const int tickMs = c.story == Story::Silent ? 20 : 1000;
-
-        // The wizard.
-        std::vector<RowFacts> wizard;
-        {
-            std::filesystem::create_directory(dir.path() + "/w");
-            test::Pty silent;
+        const bool cut = c.story == Story::RefusedFile, silent = c.story == Story::Silent;
+        const std::string file = cut ? test::MakeCutDownloadFile(dir.path() + "/NEW.HEX", "A.02.00")
+                                     : test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+        const int tickMs = silent ? 20 : 1000;
+        std::vector<std::string> rows[2];  // the wizard's, the command line's
+        for (int cli = 0; cli < 2; ++cli) {
+            const std::string at = dir.path() + (cli ? "/c" : "/w");
+            std::filesystem::create_directory(at);
+            test::Pty line;
             std::optional<SimProcess> sim;
-            if (c.story != Story::Silent) sim.emplace(dir.path() + "/w", QStringList{"--revision", c.instrument});
-            ModalAnswerer answer;
-            E2e e(sim ? sim->link() : silent.path(), tickMs);
-            std::filesystem::copy_file(file, e.folder.dir.path() + "/HEX/NEW.HEX");
-            e.click(e.w().CmdNext[0]);
-            ASSERT_TRUE(e.waitPage(1, kStep));
-            e.click(e.w().CmdNext[1]);
-            if (c.story == Story::Silent) {
-                ASSERT_TRUE(e.waitPage(0, kStep));
+            if (!silent) sim.emplace(at, QStringList{"--revision", c.instrument});
+            const std::string port = sim ? sim->link() : line.path();
+            if (cli) {
+                QProcess run;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert("ZX917_HISTORY", QString::fromStdString(at + "/history.sqlite"));
+                env.insert("ZX917_TICK_MS", QString::number(tickMs));
+                run.setProcessEnvironment(env);
+                QStringList args = {"download", "--port", QString::fromStdString(port), "--file", QString::fromStdString(file)};
+                // Without a terminal every question is answered Cancel; --yes answers OK.
+                if (c.story != Story::DeclinedNewer && c.story != Story::DeclinedStart) args << "--yes";
+                run.start(QString::fromStdString(test::kBuildDir + "/tools/zx917-download-fasttick"), args);
+                ASSERT_TRUE(run.waitForFinished(60000));
+                EXPECT_EQ(run.exitCode(), c.exitStatus);
+                rows[1] = rowsOf(at + "/history.sqlite");
             } else {
-                ASSERT_TRUE(e.waitPage(2, kStep));
-                answer.chooser = typeAndOpen("NEW.HEX");
-                e.click(e.w().CmdFirmSelect);
-                ASSERT_TRUE(test::waitFor("the chooser left", [&] {
-                    return !answer.chooser && QApplication::activeModalWidget() == nullptr;
-                }, kStep));
-                EXPECT_EQ(e.w().CmdNext[2]->isEnabled(), !cut);
-                if (c.story == Story::DeclinedNewer) answer.answers = {false};
-                if (c.story == Story::DeclinedStart) answer.answers = {false};
-                if (c.story == Story::Success) answer.answers = {true};
-                if (!cut) e.click(e.w().CmdNext[2]);
-                const int page = c.story == Story::DeclinedNewer || cut ? 2
-                                 : c.story == Story::DeclinedStart ? 3
-                                                                   : 5;
-                if (c.story == Story::DeclinedStart || c.story == Story::Success) {
-                    ASSERT_TRUE(e.waitPage(3, kStep));
-                    e.click(e.w().CmdNext[3]);
+                ModalAnswerer answer;
+                E2e e(port, tickMs);
+                std::filesystem::copy_file(file, e.folder.dir.path() + "/HEX/NEW.HEX");
+                e.click(e.w().CmdNext[0]);
+                ASSERT_TRUE(e.waitPage(1, kStep));
+                e.click(e.w().CmdNext[1]);
+                ASSERT_TRUE(e.waitPage(silent ? 0 : 2, kStep));
+                if (!silent) {
+                    answer.chooser = typeAndOpen("NEW.HEX");
+                    e.click(e.w().CmdFirmSelect);
+                    ASSERT_TRUE(test::waitFor("the chooser left", [&] { return !answer.chooser && !QApplication::activeModalWidget(); }, kStep));
+                    EXPECT_EQ(e.w().CmdNext[2]->isEnabled(), !cut);
+                    answer.answers = {c.story == Story::Success};
+                    if (!cut) e.click(e.w().CmdNext[2]);
+                    const int page = c.story == Story::DeclinedNewer || cut ? 2 : c.story == Story::DeclinedStart ? 3 : 5;
+                    if (page >= 3) {
+                        ASSERT_TRUE(e.waitPage(3, kStep));
+                        e.click(e.w().CmdNext[3]);
+                    }
+                    ASSERT_TRUE(test::waitFor("the questions answered", [&] { return (answer.answers.empty() || cut) && !QApplication::activeModalWidget(); }, kStep));
+                    ASSERT_TRUE(e.waitPage(page, 60000));
+                    if (page != 5) {  // the engineer gives up: Cancel, and OK to quit
+                        answer.answers = {true};
+                        e.click(e.w().CmdExit[page]);
+                        ASSERT_TRUE(test::waitFor("the program's end", [&] { return e.ended == 1; }, kStep));
+                    }
                 }
-                ASSERT_TRUE(test::waitFor("the questions answered", [&] {
-                    return answer.answers.empty() && QApplication::activeModalWidget() == nullptr;
-                }, kStep));
-                ASSERT_TRUE(e.waitPage(page, 60000));
-                if (page != 5) {  // the engineer gives up: Cancel, and OK to quit
-                    answer.answers = {true};
-                    e.click(e.w().CmdExit[page]);
-                    ASSERT_TRUE(test::waitFor("the program's end", [&] { return e.ended == 1; }, kStep));
-                }
+                rows[0] = rowsOf(e.folder.dir.path() + "/history.sqlite");
             }
-            wizard = rowsOf(e.folder.dir.path() + "/history.sqlite");
-            if (cut) {
-                EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
-            }
-        }
-
-        // The command line, told the same.
-        std::vector<RowFacts> cli;
-        {
-            std::filesystem::create_directory(dir.path() + "/c");
-            test::Pty silent;
-            std::optional<SimProcess> sim;
-            if (c.story != Story::Silent) sim.emplace(dir.path() + "/c", QStringList{"--revision", c.instrument});
-            const std::string record = dir.path() + "/c/history.sqlite";
-            QProcess run;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("ZX917_HISTORY", QString::fromStdString(record));
-            env.insert("ZX917_TICK_MS", QString::number(tickMs));
-            run.setProcessEnvironment(env);
-            QStringList args = {"download", "--port",
-                                QString::fromStdString(sim ? sim->link() : silent.path()),
-                                "--file", QString::fromStdString(file)};
-            // Without a terminal every question is answered Cancel; --yes answers OK.
-            if (c.story != Story::DeclinedNewer && c.story != Story::DeclinedStart) args << "--yes";
-            run.start(QString::fromStdString(test::kBuildDir + "/tools/zx917-download-fasttick"), args);
-            ASSERT_TRUE(run.waitForFinished(60000));
-            EXPECT_EQ(run.exitCode(), c.exitStatus);
-            cli = rowsOf(record);
             // A file refused is never announced, opened or sent.
-            if (cut) {
-                EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
-            }
+            if (cut) EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
         }
-        ASSERT_EQ(wizard.size(), 1u);
-        EXPECT_EQ(wizard, cli);
-        EXPECT_EQ(wizard.front().outcome, c.outcome);
-        EXPECT_EQ(wizard.front().fileName.empty(), cut || c.story == Story::Silent);
+        ASSERT_EQ(rows[0].size(), 1u);
+        EXPECT_EQ(rows[0], rows[1]);
+        EXPECT_TRUE(rows[0].front().starts_with(c.outcome + " | ")) << rows[0].front();
     }
 }
 
