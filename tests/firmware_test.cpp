@@ -1,0 +1,348 @@
+// The download road against the in-process instrument in simulated time: the identification
+// and where it leaves the port, whole downloads byte for byte, every way one can fail, files
+// that are bad or change after their check, and the progress shown.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+
+#include "firmware/progress.h"
+#include "support/firmware_rig.h"
+
+namespace zx917 {
+namespace {
+
+using gen::Bytes;
+using test::FirmwareRig;
+using Shown = test::FakeDialogs::Shown;
+
+gen::FileLayout standard(int records) {
+    gen::FileLayout layout;
+    layout.sections = gen::StandardSections(records);
+    return layout;
+}
+
+InstrumentOptions withFault(const std::string& fault) {
+    InstrumentOptions o;
+    if (!fault.empty()) EXPECT_TRUE(ParseFault(fault, o.faults.emplace_back())) << fault;
+    return o;
+}
+
+void expectUserPortAndQuietTimers(const FirmwareRig& r) {
+    EXPECT_EQ(r.world.port.settings(), "9600,n,8,1");
+    EXPECT_EQ(r.world.port.handshaking(), 0);
+    EXPECT_FALSE(r.world.timer1.enabled());
+    EXPECT_FALSE(r.world.file.isOpen());
+}
+
+TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
+    struct Case {
+        const char* name;
+        InstrumentOptions options;
+        bool instrument, ok;
+        std::string label, portAfter;
+        bool maintenanceSent;
+        int64_t seconds;  // simulated time, when it is set by time-outs
+    };
+    // Error query 9 s, identity 21 s, download mode 54 s.
+    const Case cases[] = {
+        {"stage 0 succeeds", {.revision = "B.01.07"}, true, true, "B.01.07", "38400,E,8,1", true, -1},
+        {"identity only", {.idnOnly = true}, true, true, "A.01.02", "9600,n,8,1", false, 9},
+        {"no download mode", {.noDownloadMode = true}, true, false, "", "9600,n,8,1", true, 54},
+        {"nothing answers", {}, false, false, "?.??.??", "9600,n,8,1", true, 84},
+        {"AMPS flag 0", {.ampsFlag = '0'}, true, true, "A.01.02", "38400,E,8,1", true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareRig r(c.options, c.instrument);
+        EXPECT_EQ(r.ops.ReadCurrentRevision(), c.ok);
+        EXPECT_EQ(r.view.currentRevision, c.label);
+        EXPECT_EQ(r.world.port.settings(), c.portAfter);
+        EXPECT_EQ(!r.world.sendsOf("MAINTENANCE:DOWNLOAD").empty(), c.maintenanceSent);
+        EXPECT_EQ(r.view.enabledHistory, (std::vector<bool>{false, true}));
+        if (c.seconds >= 0) {
+            EXPECT_GE(r.world.clock.now(), c.seconds * 1000);
+            EXPECT_LE(r.world.clock.now(), c.seconds * 1000 + 500);
+        }
+        const std::vector<Shown> none, portMissing = {{"critical", r.texts.MessageTable[kMsgPortMissing]}};
+        EXPECT_EQ(r.dialogs.shown, c.ok ? none : portMissing);
+        if (c.ok && c.maintenanceSent) EXPECT_EQ(r.world.app.AmpsSectionFlag, std::string(1, c.options.ampsFlag));
+    }
+}
+
+// Whatever the instrument did, the way back puts the engineer's own settings on the port; an
+// instrument heard only at the flipped parity keeps that parity, as the page writes it.
+TEST(Identify_PortBack, UsersSettingsAfterEveryFailure) {
+    struct Case {
+        const char* name;
+        std::string user;
+        int16_t handshaking;
+        std::optional<InstrumentOptions> instrument;  // nothing: no instrument
+        bool download, ok;
+        std::string after;  // PortSettings and the port's text at the end
+    };
+    const Case cases[] = {
+        {"silent at 9600,e,8,1", "9600,e,8,1", 0, std::nullopt, false, false, "9600,e,8,1"},
+        {"silent at 19200,o,7,2 XON", "19200,o,7,2", 1, std::nullopt, false, false, "19200,o,7,2"},
+        {"silent at 9600,E,8,1", "9600,E,8,1", 0, std::nullopt, false, false, "9600,E,8,1"},
+        {"answers odd to a user at even", "9600,e,8,1", 0, InstrumentOptions{.userLine = LineSettings{9600, 'o', 8, "1"}}, true, true, "9600,o,8,1"},
+        {"answers even to a user at odd", "19200,o,8,1", 1, InstrumentOptions{.userLine = LineSettings{19200, 'e', 8, "1"}}, true, true, "19200,e,8,1"},
+        // Not in the download mode: "REVD" is never answered.
+        {"identity only", "19200,e,7,1", 1, InstrumentOptions{.userLine = LineSettings{19200, 'e', 7, "1"}, .idnOnly = true}, true, false, "19200,e,7,1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirmwareRig r(c.instrument.value_or(InstrumentOptions{}), c.instrument.has_value());
+        auto& port = r.world.port;
+        port.setPortOpen(false);
+        port.setSettings(c.user);
+        port.setHandshaking(c.handshaking);
+        port.setPortOpen(true);
+        if (c.download) {
+            r.choose(gen::Build(standard(2)));
+            EXPECT_EQ(r.download(), c.ok);
+            EXPECT_EQ(r.world.instrument->confirmed(), c.ok);
+            EXPECT_EQ(r.view.pages.back(), c.ok ? 5 : 0);
+        } else {
+            EXPECT_EQ(r.ops.ReadCurrentRevision(), c.ok);
+        }
+        EXPECT_EQ(port.settings(), c.after);
+        EXPECT_EQ(r.world.app.PortSettings, c.after);
+        EXPECT_EQ(port.handshaking(), c.handshaking);
+        EXPECT_EQ(r.world.app.SpeedSwitchPending, 0);
+    }
+}
+
+// A write of "MAINTENANCE:DOWNLOAD" that fails (an adapter pulled) leaves no speed switch
+// behind for the next identification.
+TEST(Identify_PortBack, SecondIdentificationAfterAFailedWrite) {
+    FirmwareRig r;
+    auto& port = r.world.port;
+    port.failWritesOf = "MAINTENANCE:DOWNLOAD";
+    EXPECT_FALSE(r.ops.ReadCurrentRevision());
+    EXPECT_EQ(port.settings(), "9600,n,8,1");
+    EXPECT_EQ(r.world.app.SpeedSwitchPending, 0);
+    port.failWritesOf.clear();
+    const std::size_t before = port.sent.size();
+    EXPECT_TRUE(r.ops.ReadCurrentRevision());
+    EXPECT_EQ(r.view.currentRevision, "A.01.02");
+    for (std::size_t i = before; i < port.sent.size(); ++i) {
+        const bool downloadSpeed = i > before && port.sent[i - 1].text().starts_with("MAINT");
+        EXPECT_EQ(port.sent[i].settings, downloadSpeed ? "38400,E,8,1" : "9600,n,8,1") << port.sent[i].text();
+    }
+    EXPECT_EQ(r.world.app.PortSettings, "9600,n,8,1");
+}
+
+// The records the instrument must hold per area, from the file's sections.
+std::map<std::string, std::vector<Bytes>> expectedAreas(const gen::FileLayout& layout, bool amps) {
+    const char* areas[] = {"P2", "P3", "P4", "P1"};
+    std::map<std::string, std::vector<Bytes>> out;
+    for (int i = 0; i < 4; ++i) {
+        if (i != 2 || amps) out[areas[i]] = layout.sections[i].records;
+    }
+    return out;
+}
+
+TEST(Download_Success, FilesArriveByteExactInTheirAreas) {
+    gen::FileLayout srec, single = standard(6), big;
+    srec.sections = gen::StandardSections(4, true, 24);
+    single.sections[1].records = {gen::IntelEnd()};
+    big.sections = gen::StandardSections(2, false, 250);
+    const std::tuple<const char*, gen::FileLayout, InstrumentOptions> cases[] = {
+        {"Intel HEX", standard(6), {}},
+        {"S-records", srec, {}},
+        {"AMPS left out", standard(6), {.ampsFlag = '0'}},
+        {"section of one record", single, {}},
+        {"255-byte records", big, {}},
+        {"noise between answers", standard(6), {.noise = true}},
+        {"two restarts granted", standard(6), withFault("restart:P3:3:2")},
+    };
+    for (const auto& [name, layout, options] : cases) {
+        SCOPED_TRACE(name);
+        FirmwareRig r(options);
+        r.choose(gen::Build(layout));
+        EXPECT_TRUE(r.download());
+        EXPECT_EQ(r.view.pages.back(), 5);
+        EXPECT_TRUE(r.dialogs.shown.empty());
+        EXPECT_TRUE(r.world.instrument->confirmed());
+        EXPECT_EQ(r.world.instrument->revision(), "A.02.00");
+        EXPECT_EQ(r.world.instrument->areas(), expectedAreas(layout, options.ampsFlag != '0'));
+        EXPECT_EQ(r.view.remTime4, "00:00");
+        EXPECT_EQ(r.world.sendsOf("REBOOT").size(), 1u);
+        EXPECT_EQ(r.world.port.sent.back().text(), "REBOOT\n");
+        EXPECT_EQ(r.world.sendsOf("SP4").empty(), options.ampsFlag == '0');
+        expectUserPortAndQuietTimers(r);
+    }
+}
+
+TEST(Download_Success, ByteCountStepsBackAfterARestart) {
+    FirmwareRig r(withFault("restart:P2:4:1"));
+    r.choose(gen::Build(standard(6)));
+    ASSERT_TRUE(r.download());
+    const auto& v = r.view.progressValues;
+    bool steppedBack = false;
+    for (std::size_t i = 1; i < v.size(); ++i) steppedBack |= v[i] < v[i - 1] && v[i] > 0;
+    EXPECT_TRUE(steppedBack);
+    EXPECT_EQ(r.world.sendsOf("\r\nRESTART:P2\r\n").size(), 1u);
+    EXPECT_EQ(r.world.sendsOf("SP2").size(), 1u);  // no second select after a restart
+    // The shown count is a file position: it never reaches the length (end marker unread).
+    EXPECT_LT(v.back(), r.view.progressMax);
+    EXPECT_EQ(r.view.progressMax, static_cast<int32_t>(gen::Build(standard(6)).size()));
+}
+
+TEST(Download_Failure, EveryFaultEndsWithTheMessageOnPageZero) {
+    const std::pair<std::string, int64_t> cases[] = {  // the instrument's fault, its ceiling in s
+        {"restart:P3:2:3", 60}, {"abort:OPEN", 60}, {"abort:DL:5", 60}, {"abort:DLE:2", 60},
+        {"abort:EP:3", 60}, {"abort:CLOSE", 60}, {"abort:REVC", 60}, {"silent:OPEN", 970},
+        {"silent:SP3", 60}, {"silent:DL:5", 60}, {"silent:DLE:1", 200}, {"silent:EP", 60},
+        {"silent:CLOSE", 60}, {"silent:REVC", 60}, {"silent:REBOOT", 120}, {"refuse:EP:2", 60},
+        {"garble:DL:3", 60}, {"dsr:DL:4", 60}, {"hangup:DL:6", 60}, {"wrong REVC", 60},
+    };
+    for (const auto& [fault, maxSeconds] : cases) {
+        SCOPED_TRACE(fault);
+        InstrumentOptions o = withFault(fault == "wrong REVC" ? "" : fault);
+        o.wrongRevc = fault == "wrong REVC";
+        FirmwareRig r(o);
+        r.choose(gen::Build(standard(6)));
+        EXPECT_FALSE(r.download());
+        EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"critical", "Download failed."}}));
+        EXPECT_EQ(r.view.pages.back(), 0);
+        EXPECT_FALSE(r.world.instrument->confirmed());
+        EXPECT_EQ(r.view.animation, (std::vector<bool>{true, false}));
+        EXPECT_LE(r.world.clock.now(), maxSeconds * 1000);
+        if (fault != "hangup:DL:6") expectUserPortAndQuietTimers(r);
+    }
+}
+
+// The instrument asks to restart an area while the line is stopped by its flow control.
+TEST(Download_Failure, RestartOnAHeldLineEndsWithTheMessage) {
+    FirmwareRig r;
+    r.choose(gen::Build(standard(6)));
+    ASSERT_TRUE(r.ops.ReadCurrentRevision());
+    ASSERT_TRUE(r.PrepareDownload());
+    auto& port = r.world.port;
+    int records = 0;
+    port.onSent = [&](const test::Sent& s) {
+        if (r.world.app.ScriptStage != 4 || s.bytes.size() < 3 || s.bytes[2] != 0x3A) return;
+        if (++records != 3) return;
+        port.lineHeld = true;  // the third record stays queued
+        port.inject("RESTART:P2\r\n", 1);
+    };
+    const int64_t from = r.world.clock.now();
+    EXPECT_FALSE(r.StartDownload());
+    EXPECT_EQ(r.dialogs.shown.back().text, "Download failed.");
+    EXPECT_EQ(r.view.pages.back(), 0);
+    EXPECT_LE(r.world.clock.now() - from, 30000);
+    port.lineHeld = false;
+    expectUserPortAndQuietTimers(r);
+}
+
+// Damaged files: the check before the estimate reads every record, so nothing of such a file
+// reaches the instrument; the transfer itself still ends cleanly on bytes it cannot read.
+TEST(Download_Failure, BadFileContentIsNeverSent) {
+    const std::tuple<const char*, std::function<void(gen::FileLayout&)>, bool> cases[] = {
+        // the spoiling, and whether the transfer's own reading stops at it too
+        {"sections out of order", [](gen::FileLayout& s) { std::swap(s.sections[0], s.sections[1]); }, true},
+        {"record cut by the end marker", [](gen::FileLayout& s) { s.sections[3].records.pop_back(); }, true},
+        {"record length below 6", [](gen::FileLayout& s) { s.sections[1].records[2] = {0x3A, 0, 0, 0, 0}; }, true},
+        {"marker missing", [](gen::FileLayout& s) { s.sections[2].marker = "[AMP]"; }, true},
+        {"a record's checksum wrong", [](gen::FileLayout& s) { s.sections[1].records[1][5] ^= 1; }, false},
+    };
+    for (const auto& [name, spoil, transferCannotRead] : cases) {
+        SCOPED_TRACE(name);
+        gen::FileLayout layout = standard(4);
+        spoil(layout);
+        const Bytes bad = gen::Build(layout);
+        FirmwareRig r;
+        r.choose(bad);
+        EXPECT_FALSE(r.download());
+        EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", "This is not the download file."}}));
+        EXPECT_EQ(r.view.pages.back(), 2);
+        EXPECT_TRUE(r.world.sendsOf("REVD A.02.00").empty());
+        EXPECT_TRUE(r.world.sendsOf("OPEN").empty());
+        EXPECT_TRUE(r.world.instrument->areas().empty());
+        if (!transferCannotRead) continue;
+        FirmwareRig t;
+        ASSERT_TRUE(t.ops.ReadCurrentRevision());
+        t.ops.TransferFirmware(std::make_shared<const FileBytes>(bad));
+        EXPECT_FALSE(t.world.app.StepResult);
+        EXPECT_TRUE(t.world.sendsOf("CLOSE").empty());
+        expectUserPortAndQuietTimers(t);
+    }
+}
+
+// The file on disk after its check: removed, replaced by another download file, or changed in
+// one byte. Before the estimate or before the start, it is refused on page 2, and nothing of it
+// goes on the line.
+TEST(Download_Failure, FileChangedAfterItsCheckIsNeverSent) {
+    const auto removed = [](const std::string& path) { std::remove(path.c_str()); };
+    const auto replaced = [](const std::string& path) {
+        const Bytes other = test::DownloadFile("B.09.00", 2);
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(other.data()), static_cast<std::streamsize>(other.size()));
+    };
+    const auto oneByte = [](const std::string& path) {
+        std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(200);
+        f.put('\x55');
+    };
+    const std::tuple<const char*, std::function<void(const std::string&)>, bool, std::string> cases[] = {
+        {"removed before the start", removed, false, "Could not read file."},
+        {"replaced before the start", replaced, false, "Could not read file."},
+        {"one byte changed before the start", oneByte, false, "Could not read file."},
+        {"replaced before the estimate", replaced, true, "Could not read file."},
+        {"one byte changed before the estimate", oneByte, true, "This is not the download file."},
+    };
+    for (const auto& [name, change, beforeEstimate, message] : cases) {
+        SCOPED_TRACE(name);
+        FirmwareRig r;
+        r.choose(gen::Build(standard(2)));
+        ASSERT_TRUE(r.ops.ReadCurrentRevision());
+        const auto sentBefore = r.world.port.sent.size();
+        if (!beforeEstimate) ASSERT_TRUE(r.PrepareDownload());
+        change(r.chosen.path);
+        EXPECT_FALSE(beforeEstimate ? r.PrepareDownload() : r.StartDownload());
+        EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", message}}));
+        EXPECT_EQ(r.view.pages.back(), 2);
+        EXPECT_EQ(r.world.port.sent.size(), sentBefore);
+        EXPECT_TRUE(r.world.instrument->areas().empty());
+    }
+}
+
+// While an area is programmed the label climbs 255 a tick, never past the bar's maximum.
+TEST(Download_Progress, ProgrammingClimbsBy255UpToTheMaximum) {
+    FirmwareRig r({.programDelayMs = 3000});
+    r.choose(gen::Build(standard(300)));
+    ASSERT_TRUE(r.download());
+    int climbs = 0;
+    const auto& labels = r.view.byteLabels;
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        climbs += std::stoi(labels[i]) - std::stoi(labels[i - 1]) == 255;
+        EXPECT_LE(std::stoi(labels[i]), r.view.progressMax);
+    }
+    // About 29 ticks in each 3 s programming delay; the last area starts too near the end.
+    EXPECT_GE(climbs, 3 * 25);
+    EXPECT_EQ(labels.front(), "0Byte");
+}
+
+TEST(Progress_Format, EstimatesAndRemainingTimes) {
+    const std::tuple<int32_t, int32_t, const char*> cases[] = {  // file length, bytes done, shown
+        {1000000, 0, "11:00"}, {1000, 0, "02:40"}, {3000, 0, "02:42"}, {0, 0, "02:40"},
+        {1000000, 1000000, "02:40"}, {1000000, 370000, "07:55"}, {0, 330000, "00:00"}};
+    for (const auto& [length, done, text] : cases)
+        EXPECT_EQ(FormatRemainingTime(EstimateSeconds(length), done), text) << length << " " << done;
+    EXPECT_EQ(FormatRemainingTime(6000, 0), "100:00");
+    EXPECT_EQ(FormatRemainingTime(754, 0), "12:34");
+    EXPECT_EQ(ByteLabel(12345), "12345Byte");
+    // The estimate shown on page 3 comes from the chosen file; a bad file goes back to page 2.
+    FirmwareRig r;
+    r.choose(gen::Build(standard(2)), "A.02.00");
+    EXPECT_TRUE(r.PrepareDownload());
+    EXPECT_EQ(r.ops.EstimatedTime, 160);
+    EXPECT_EQ(r.view.remTime2, "02:40");
+    r.choose(Bytes{'x'});
+    EXPECT_FALSE(r.PrepareDownload());
+    EXPECT_EQ(r.view.pages.back(), 2);
+}
+
+}  // namespace
+}  // namespace zx917
