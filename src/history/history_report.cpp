@@ -50,6 +50,7 @@ std::string HistoryTable(const std::vector<Attempt>& attempts) {
     const std::vector<std::pair<const char*, std::function<std::string(const Attempt&)>>> columns =
         {{"STARTED (UTC)", [](const Attempt& a) { return a.started; }},
          {"FRONT END", [](const Attempt& a) { return a.frontEnd; }},
+         {"PORT", [](const Attempt& a) { return ValidUtf8(a.port); }},
          {"OUTCOME", [](const Attempt& a) { return a.running ? "running" : OutcomeWords(a.outcome); }},
          {"INSTRUMENT", [](const Attempt& a) { return Latin1ToUtf8(a.identity); }},
          {"REVISION",

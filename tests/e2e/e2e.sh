@@ -52,6 +52,13 @@ no-port)
         && fail "identify on a missing port succeeded"
     expect_in "Communication port does not exist," "$work/err"
     expect_in "none does not exist" "$work/err"
+    # Com2 on a machine that lists fewer than two ports names nothing, and says so.
+    if [ "$("$bin/zx917-download" doctor | grep -c '^Com')" -lt 2 ]; then
+        ZX917_COM2="" timeout 30 "$bin/zx917-download" download --port Com2 --file "$work/none.HEX" \
+            >"$work/out" 2>"$work/err"
+        [ $? = 3 ] || fail "download --port Com2 with no second port: exit status not 3"
+        expect_in "Com2 names no serial port here" "$work/err"
+    fi
     ;;
 *)
     fail "unknown scenario"

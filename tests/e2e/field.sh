@@ -114,6 +114,7 @@ assert all(b["bytes"] >= a["bytes"] and b["records"] >= a["records"]
 assert progress[-1]["bytes"] > progress[0]["bytes"]
 end = events[-1]
 assert end["event"] == "end" and end["outcome"] == "success" and end["exit_status"] == 0, end
+assert end["instrument"] == "The instrument confirmed A.02.00 and restarts with it.", end
 PY
     ;;
 inhibit)

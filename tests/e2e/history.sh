@@ -34,9 +34,13 @@ for case in "$work/z|$work/x|$work/h|--history $work/o|$work/o" "$work/z|$work/x
     [ "$got" = "$want" ] || fail "history with ZX917_HISTORY='$z' XDG_DATA_HOME='$x' HOME='$h' $opts read '$got', not '$want'"
 done
 
-echo "== no record yet: no rows, status 0"
+echo "== no record yet: no rows and nothing to verify, status 0; --limit 0 is a mistake"
 "$dl" history >"$work/out" || fail "history without a record exited $?"
 grep -q "No download attempts recorded" "$work/out" || fail "$(cat "$work/out")"
+"$dl" history --verify >"$work/out" || fail "history --verify without a record exited $?"
+grep -q "No service record at $ZX917_HISTORY yet: nothing to verify." "$work/out" || fail "$(cat "$work/out")"
+"$dl" history --limit 0 >"$work/out" 2>&1
+[ $? = 2 ] || fail "--limit 0 was taken"
 
 echo "== a success and a start not answered: one row each (the outcomes of each end: the unit tests)"
 # An identity and a file name that SQL, CSV and JSON each take apart, with a byte that is not
@@ -78,6 +82,8 @@ PY
 "$dl" history --instrument "S/N '12'" --json | python3 -c 'import json,sys; sys.exit(len(json.load(sys.stdin)) != 1)' \
     || fail "--instrument"
 "$dl" history --limit 2 | tail -n +2 | wc -l | grep -qx 2 || fail "--limit 2"
+"$dl" history --limit 1 | grep -q "^STARTED (UTC) *FRONT END *PORT " || fail "no port column"
+"$dl" history --limit 1 | grep -qF "$work/cancel" || fail "the port not shown"
 
 echo "== a process killed during the transfer leaves an interrupted row"
 start_sim slow --revision A.01.00 --line-rate

@@ -156,6 +156,10 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              r.click(r.w().CmdNext[3]);
              EXPECT_FALSE(r.portOpenAtEnd);
              EXPECT_FALSE(r.world.instrument->confirmed());
+             // Enter says Cancel there; after OK the engineer is told what the instrument holds.
+             EXPECT_EQ(r.dialogs.cancelDefaults, std::vector<std::string>{kQuit.text});
+             ASSERT_GE(r.shown().size(), 3u);
+             EXPECT_TRUE(r.shown()[2].text.starts_with("Stopped. The instrument holds an incomplete download")) << r.shown()[2].text;
          }, -1, {kStart, kQuit}, false, 1},
         {"window closed during the transfer, Cancel keeps it going", "", [](WizardRig& r) {
              toPage3(r);

@@ -1,4 +1,5 @@
 // history: the service record of every download, newest first, as a table, CSV or JSON.
+#include <filesystem>
 #include <iostream>
 #include <regex>
 
@@ -26,7 +27,8 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
         const bool hasValue = i + 1 < args.size();
         if (a == "--limit" && hasValue) {
             const std::string n = args[++i];
-            if (!std::regex_match(n, std::regex("[0-9]{1,6}"))) return usage("bad --limit " + n);
+            if (!std::regex_match(n, std::regex("[1-9][0-9]{0,5}")))
+                return usage("--limit " + n + ": a number of attempts from 1 (--all for every one)");
             filter.limit = std::stoi(n);
         } else if (a == "--all") {
             filter.limit.reset();
@@ -50,6 +52,10 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
         }
     }
     if (format == Verify) {
+        if (!std::filesystem::exists(path)) {
+            std::cout << "No service record at " << path << " yet: nothing to verify.\n";
+            return 0;
+        }
         const ChainCheck check = ServiceRecord::Verify(path);
         if (check.whole) {
             std::cout << "The service record " << path << " is whole: " << check.rows

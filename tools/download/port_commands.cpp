@@ -239,12 +239,21 @@ void printRevision(const Cli& s) {
     }
 }
 
+// "Com2" on a machine with one port names nothing: said as the doctor says it, not as a device
+// without a name.
+std::optional<int> namesNoPort(const std::string& command, const std::string& port) {
+    if (!PortArgumentDevice(port).empty()) return std::nullopt;
+    std::cerr << "zx917-download " << command << ": " << port << " names no serial port here\n";
+    return kExitPort;
+}
+
 }  // namespace
 
 int RunIdentifyCommand(const std::vector<std::string>& args) {
     PortOptions o;
     if (const auto bad = ParsePortOptions(args, PortCommand::Identify, o))
         return UsageError("identify", *bad);
+    if (const auto none = namesNoPort("identify", o.port)) return *none;
     qtCore();
     Cli s(o, "identify", false);
     const auto failed = s.identify(o.downloadMode);
@@ -260,6 +269,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     PortOptions o;
     if (const auto bad = ParsePortOptions(args, PortCommand::Download, o))
         return UsageError("download", *bad);
+    if (const auto none = namesNoPort("download", o.port)) return *none;
     qtCore();
     Cli s(o, "download", true);
     Session& session = *s.session;

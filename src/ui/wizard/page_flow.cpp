@@ -177,9 +177,16 @@ void FrmMain::bringToFront() {
 void FrmMain::closeEvent(QCloseEvent* event) {
     // The title bar's close box, Alt+F4 or a window manager's close in the middle of a transfer
     // would leave the instrument with half its firmware: ask as the Cancel buttons do.
-    if (session_.transferring() && !p_.dialogs.question(p_.world.texts.QuestionTable[kQstQuit])) {
-        event->ignore();
-        return;
+    // Its OK abandons a half-written instrument: Cancel is the default, so that Enter keeps
+    // the download going.
+    if (session_.transferring()) {
+        if (!p_.dialogs.question(p_.world.texts.QuestionTable[kQstQuit], true)) {
+            event->ignore();
+            return;
+        }
+        // Said as the command line says it: what the instrument is left in.
+        session_.interrupt("the window was closed");
+        p_.dialogs.information("Stopped. " + session_.instrumentState());
     }
     event->accept();
     Form_Unload();
