@@ -1,198 +1,153 @@
-// The download-file check: verdicts, messages, revision and the hardware question.
+// The download-file check: verdicts by content and path, the revision, the hardware question,
+// the record reader, and zx917-download check on good and bad files.
 #include "firmware/download_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/app_state.h"
 #include "app/texts.h"
 #include "common/download_files.h"
 #include "firmware/record.h"
 #include "support/fake_dialogs.h"
+#include "support/run_tool.h"
 
 namespace zx917 {
 namespace {
 
 using gen::Bytes;
-using test::FakeDialogs;
+using Shown = test::FakeDialogs::Shown;
 
 const std::string kHeader = "A.01.02\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n";  // 36 bytes
-const std::string kEnd = "[EOF]\r\n";                                          // 7 bytes
 
-std::string padded(const std::string& header, std::size_t total, const std::string& end = kEnd) {
+std::string padded(const std::string& header, std::size_t total, const std::string& end = "[EOF]\r\n") {
     return header + std::string(total - header.size() - end.size(), 'x') + end;
 }
 
-class CheckFile : public ::testing::Test {
-protected:
-    CheckFile() { InitMessages(texts); }
-    bool check(const std::string& path, int16_t ask) {
-        return CheckDownloadFile({app, file, dialogs, texts}, path, ask);
-    }
-    std::vector<FakeDialogs::Shown> failure(int index) {
-        return {{"beep", ""}, {"critical", texts.MessageTable[index]}};
-    }
+struct Check {
+    Check() { InitMessages(texts); }
+    bool operator()(const std::string& path, int16_t ask) { return CheckDownloadFile({app, file, dialogs, texts}, path, ask); }
+    std::vector<Shown> failure(int index) const { return {{"beep", ""}, {"critical", texts.MessageTable[index]}}; }
     AppState app;
     FileSlot file;
-    FakeDialogs dialogs;
+    test::FakeDialogs dialogs;
     TextTables texts;
-    gen::TempDir dir;
 };
 
-TEST_F(CheckFile, Verdicts_ByContent) {
-    struct Case {
-        const char* name;
-        std::string content;
-        bool ok;
-        int message;  // -1: none
-        const char* revision;
+TEST(CheckFile, VerdictsByContentAndPath) {
+    const auto header = [](const std::string& first, const std::string& tags) { return first + "\r\n" + tags; };
+    const std::string tags = "MDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n";
+    const std::tuple<const char*, std::string, int, const char*> cases[] = {
+        // the content, the message (-1: accepted), the revision read (nullptr: not checked)
+        {"exactly 66 bytes", padded(kHeader, 66), -1, "A.01.02"},
+        {"65 bytes", padded(kHeader, 65), kMsgNotDownloadFile, nullptr},
+        {"byte after end marker", padded(kHeader, 80, "[EOF]\r\n\x1a"), kMsgNotDownloadFile, "A.01.02"},
+        {"second CR LF after end marker", padded(kHeader, 80, "[EOF]\r\n\r\n"), kMsgNotDownloadFile, "A.01.02"},
+        {"no end marker", padded(kHeader, 80, "[END]\r\n"), kMsgNotDownloadFile, "A.01.02"},
+        {"lower-case tag", padded(header("A.01.02", "mdsp:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n"), 80), kMsgNotDownloadFile, nullptr},
+        {"MPU tag missing", padded(header("A.01.02", "MDSP:\r\nCDMA:\r\nAMPS:\r\nMCU:\r\n"), 80), kMsgNotDownloadFile, nullptr},
+        {"comma in revision line", padded(header("A.01,02", tags), 80), kMsgNotDownloadFile, nullptr},
+        {"tags on one line", padded("A.01.02,MDSP:x,CDMA:y,AMPS:z,MPU:w\r\n", 80), -1, "A.01.02"},
+        {"quoted revision", padded(header("\"B.02.10\"", tags), 80), -1, "B.02.10"},
+        {"3-character revision", padded(header("A.1", tags), 80), -1, "A.1    "},
+        {"10-character revision", padded(header("A.01.02XYZ", tags), 80), -1, "A.01.02"},
+        {"ends inside the header", "A.01.02\r\nMDSP:" + std::string(70, 'x'), kMsgCouldNotRead, nullptr},
+        {"full file with sections", kHeader + "[MDSP]\r\n" + std::string(40, 'y') + "[EOF]\r\n", -1, "A.01.02"},
     };
-    const std::string full = kHeader + "[MDSP]\r\n";
-    const Case cases[] = {
-        {"exactly 66 bytes", padded(kHeader, 66), true, -1, "A.01.02"},
-        {"65 bytes", padded(kHeader, 65), false, kMsgNotDownloadFile, nullptr},
-        {"byte after end marker", padded(kHeader, 80, "[EOF]\r\n\x1a"), false, kMsgNotDownloadFile,
-         "A.01.02"},
-        {"second CR LF after end marker", padded(kHeader, 80, "[EOF]\r\n\r\n"), false,
-         kMsgNotDownloadFile, "A.01.02"},
-        {"no end marker", padded(kHeader, 80, "[END]\r\n"), false, kMsgNotDownloadFile, "A.01.02"},
-        {"lower-case tag", padded("A.01.02\r\nmdsp:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n", 80), false,
-         kMsgNotDownloadFile, nullptr},
-        {"MPU tag missing", padded("A.01.02\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMCU:\r\n", 80), false,
-         kMsgNotDownloadFile, nullptr},
-        {"comma in revision line", padded("A.01,02\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n", 80),
-         false, kMsgNotDownloadFile, nullptr},
-        {"tags on one line", padded("A.01.02,MDSP:x,CDMA:y,AMPS:z,MPU:w\r\n", 80), true, -1,
-         "A.01.02"},
-        {"quoted revision", padded("\"B.02.10\"\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n", 80), true,
-         -1, "B.02.10"},
-        {"3-character revision", padded("A.1\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n", 80), true, -1,
-         "A.1    "},
-        {"10-character revision", padded("A.01.02XYZ\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n", 80),
-         true, -1, "A.01.02"},
-        {"ends inside the header", "A.01.02\r\nMDSP:" + std::string(70, 'x'), false,
-         kMsgCouldNotRead, nullptr},
-        {"full file with sections", full + std::string(40, 'y') + kEnd, true, -1, "A.01.02"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        app = AppState{};
-        app.NewRevision = "Z.ZZ.ZZ";
-        dialogs.shown.clear();
-        const std::string path = dir.write("F.HEX", c.content);
-        EXPECT_EQ(check(path, 0), c.ok);
-        if (c.message < 0) {
-            EXPECT_TRUE(dialogs.shown.empty());
-        } else {
-            EXPECT_EQ(dialogs.shown, failure(c.message));
-        }
-        if (c.revision) {
-            EXPECT_EQ(app.NewRevision.str(), c.revision);
-        }
-        EXPECT_EQ(app.DownloadFileLength, static_cast<int32_t>(c.content.size()));
-        EXPECT_FALSE(file.isOpen());
-    }
-}
-
-TEST_F(CheckFile, Paths_MissingFolderAndWildcard) {
-    dir.write("A.HEX", padded(kHeader, 80));
-    std::filesystem::create_directory(dir.path() + "/SUB.HEX");
-    for (const std::string& path : {dir.path() + "/NONE.HEX", dir.path() + "/SUB.HEX",
-                                    dir.path() + "/*.HEX", dir.path() + "/?.HEX"}) {
-        SCOPED_TRACE(path);
-        dialogs.shown.clear();
-        EXPECT_FALSE(check(path, 1));
-        EXPECT_EQ(dialogs.shown, failure(kMsgCouldNotRead));
-        EXPECT_FALSE(file.isOpen());
-    }
-}
-
-TEST_F(CheckFile, HardwareQuestion_AskedOnlyWhenItApplies) {
-    const std::string path = dir.write("A.HEX", padded(kHeader, 80));  // revision A.01.02
-    struct Case {
-        const char* current;
-        int16_t ask;
-        bool answer;
-        bool asked;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"B.01.00", 1, true, true, true},   {"B.01.00", 1, false, true, false},
-        {"B.01.00", 0, false, false, true}, {"B.01.00", 2, false, false, true},
-        {"?.??.??", 1, false, false, true}, {"A.09.99", 1, false, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.current) + " ask " + std::to_string(c.ask));
-        app.CurrentRevision = c.current;
-        dialogs.shown.clear();
-        dialogs.answers = {c.answer};
-        EXPECT_EQ(check(path, c.ask), c.ok);
-        if (c.asked) {
-            const std::vector<FakeDialogs::Shown> want = {
-                {"beep", ""}, {"question", texts.MessageTable[kMsgHardwareChange]}};
-            EXPECT_EQ(dialogs.shown, want);
-        } else {
-            EXPECT_TRUE(dialogs.shown.empty());
-        }
-    }
-}
-
-TEST(Record_Reader, LengthLimitsAndCutShort) {
     gen::TempDir dir;
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        bool ok;
-        std::size_t size;
-    };
+    for (const auto& [name, content, message, revision] : cases) {
+        SCOPED_TRACE(name);
+        Check check;
+        check.app.NewRevision = "Z.ZZ.ZZ";
+        EXPECT_EQ(check(dir.write("F.HEX", content), 0), message < 0);
+        EXPECT_EQ(check.dialogs.shown, message < 0 ? std::vector<Shown>{} : check.failure(message));
+        if (revision) EXPECT_EQ(check.app.NewRevision.str(), revision);
+        EXPECT_EQ(check.app.DownloadFileLength, static_cast<int32_t>(content.size()));
+        EXPECT_FALSE(check.file.isOpen());
+    }
+    // A missing file, a folder, and wildcards (an exact path: no pattern) cannot be read.
+    std::filesystem::create_directory(dir.path() + "/SUB.HEX");
+    for (const std::string name : {"NONE.HEX", "SUB.HEX", "*.HEX", "?.HEX"}) {
+        Check check;
+        EXPECT_FALSE(check(dir.path() + "/" + name, 1)) << name;
+        EXPECT_EQ(check.dialogs.shown, check.failure(kMsgCouldNotRead)) << name;
+    }
+}
+
+TEST(CheckFile, HardwareQuestionAskedOnlyWhenItApplies) {
+    gen::TempDir dir;
+    const std::string path = dir.write("A.HEX", padded(kHeader, 80));  // revision A.01.02
+    const std::tuple<const char*, int16_t, bool, bool, bool> cases[] = {
+        // the instrument's revision, the ask flag, the answer, asked, accepted
+        {"B.01.00", 1, true, true, true}, {"B.01.00", 1, false, true, false}, {"B.01.00", 0, false, false, true},
+        {"B.01.00", 2, false, false, true}, {"?.??.??", 1, false, false, true}, {"A.09.99", 1, false, false, true}};
+    for (const auto& [current, ask, answer, asked, ok] : cases) {
+        SCOPED_TRACE(std::string(current) + " ask " + std::to_string(ask));
+        Check check;
+        check.app.CurrentRevision = current;
+        check.dialogs.answers = {answer};
+        EXPECT_EQ(check(path, ask), ok);
+        const std::vector<Shown> question = {{"beep", ""}, {"question", check.texts.MessageTable[kMsgHardwareChange]}};
+        EXPECT_EQ(check.dialogs.shown, asked ? question : std::vector<Shown>{});
+    }
+}
+
+TEST(Record_Reader, LengthLimitsCutShortAndLastRecords) {
+    gen::TempDir dir;
     auto rec = [](int n, int have) {
         Bytes b{static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n & 0xFF)};
         b.resize(2 + have, 0x3A);
         return b;
     };
-    const Case cases[] = {
-        {"N 5", rec(5, 5), false, 0},
-        {"N 6", rec(6, 6), true, 8},
-        {"N 261 (01 05)", rec(0x105, 0x105), true, 263},
-        {"N 32767", rec(32767, 32767), true, 32769},
-        {"N 32768", rec(32768, 32768), false, 0},
-        {"cut short", rec(20, 19), false, 0},
-        {"one length byte", Bytes{0x00}, false, 0},
-        {"empty", Bytes{}, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::tuple<const char*, Bytes, std::size_t> cases[] = {  // the size read; 0: refused
+        {"N 5", rec(5, 5), 0}, {"N 6", rec(6, 6), 8}, {"N 261", rec(0x105, 0x105), 263},
+        {"N 32767", rec(32767, 32767), 32769}, {"N 32768", rec(32768, 32768), 0},
+        {"cut short", rec(20, 19), 0}, {"one length byte", Bytes{0x00}, 0}, {"empty", Bytes{}, 0}};
+    for (const auto& [name, bytes, size] : cases) {
         FileSlot f;
-        ASSERT_TRUE(f.open(dir.write("R.BIN", c.bytes)));
+        ASSERT_TRUE(f.open(dir.write("R.BIN", bytes)));
         Bytes out;
-        EXPECT_EQ(ReadRecord(f, out), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(out.size(), c.size);
-        }
+        EXPECT_EQ(ReadRecord(f, out), size > 0) << name;
+        if (size > 0) EXPECT_EQ(out.size(), size) << name;
+    }
+    const std::tuple<Bytes, const char*, bool> kinds[] = {  // unframed record, kind text, last
+        {{0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF}, ":0001FF", true}, {gen::IntelRecord(0, 0x1234, {1, 2}), ":2123401", false},
+        {{0x53, 0x07, 0x05, 0x00, 0x00, 0x00}, "S75000", true}, {{0x53, 0x08, 0x04, 0x00, 0x00, 0x00}, "S84000", true},
+        {{0x53, 0x09, 0x03, 0x00, 0x00, 0xFC}, "S9300FC", false}, {{0x53, 0x01, 0x13, 0x00, 0x00, 0x00}, "S113000", false},
+        {{0x07, 0xFF, 0x10, 0x0A, 0x00, 0x00}, "7FF10A00", false}};
+    for (const auto& [record, kind, last] : kinds) {
+        EXPECT_EQ(RecordKindText(gen::Framed(record)), kind);
+        EXPECT_EQ(IsLastRecordKind(kind), last) << kind;
     }
 }
 
-TEST(Record_KindText, LastRecordRule) {
-    struct Case {
-        Bytes record;  // unframed
-        const char* kind;
-        bool last;
+// zx917-download check counts each section's records and names the first bad one.
+TEST(CheckTool_Verdicts, CountsRecordsAndFindsBadOnes) {
+    gen::TempDir dir;
+    gen::FileLayout intel, srec;
+    intel.sections = gen::StandardSections(3);
+    srec.sections = gen::StandardSections(5, true, 20);
+    gen::FileLayout badSum = intel, cut = intel, noAmps = intel, oneRecord = intel;
+    badSum.sections[1].records[1].back() ^= 0x01;
+    cut.sections[3].records.pop_back();  // MPU has no end record: runs into the end marker
+    noAmps.sections.erase(noAmps.sections.begin() + 2);
+    oneRecord.sections[0].records = {gen::IntelEnd()};
+    const std::tuple<const char*, Bytes, int, std::vector<std::string>> cases[] = {
+        {"intel", gen::Build(intel), 0, {"revision: A.01.02", "MDSP: 4 records, 80 bytes", "MPU: 4 records, 80 bytes"}},
+        {"srec", gen::Build(srec), 0, {"CDMA: 6 records, 154 bytes"}},
+        {"one-record section", gen::Build(oneRecord), 0, {"MDSP: 1 records, 8 bytes"}},
+        {"bad checksum", gen::Build(badSum), 5, {"read failure in section CDMA at offset", "checksum"}},
+        {"cut short", gen::Build(cut), 5, {"read failure in section MPU"}},
+        {"no AMPS marker", gen::Build(noAmps), 5, {"read failure in section AMPS", "no [AMPS] marker"}},
+        {"short", Bytes{'s', 'h', 'o', 'r', 't'}, 5, {"This is not the download file."}},
+        {"missing", Bytes{}, 5, {"Could not read file."}},
     };
-    const Case cases[] = {
-        {{0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF}, ":0001FF", true},
-        {gen::IntelRecord(0, 0x1234, {1, 2}), ":2123401", false},
-        {{0x53, 0x07, 0x05, 0x00, 0x00, 0x00}, "S75000", true},
-        {{0x53, 0x08, 0x04, 0x00, 0x00, 0x00}, "S84000", true},
-        {{0x53, 0x09, 0x03, 0x00, 0x00, 0xFC}, "S9300FC", false},
-        {{0x53, 0x01, 0x13, 0x00, 0x00, 0x00}, "S113000", false},
-        {{0x07, 0xFF, 0x10, 0x0A, 0x00, 0x00}, "7FF10A00", false},
-    };
-    for (const Case& c : cases) {
-        const Bytes framed = gen::Framed(c.record);
-        const std::string kind = RecordKindText(framed);
-        EXPECT_EQ(kind, c.kind);
-        EXPECT_EQ(IsLastRecordKind(kind), c.last) << kind;
+    for (const auto& [name, content, status, lines] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = content.empty() ? dir.path() + "/MISSING.HEX" : dir.write("T.HEX", content);
+        const auto r = test::RunTool(std::string(ZX917_DOWNLOAD_TOOL) + " check '" + path + "'");
+        EXPECT_EQ(r.status, status) << r.out;
+        for (const auto& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     }
 }
 
