@@ -61,7 +61,9 @@ TEST(CheckFile, VerdictsByContentAndPath) {
         check.app.NewRevision = "Z.ZZ.ZZ";
         EXPECT_EQ(check(dir.write("F.HEX", content), 0), message < 0);
         EXPECT_EQ(check.dialogs.shown, message < 0 ? std::vector<Shown>{} : check.failure(message));
-        if (revision) EXPECT_EQ(check.app.NewRevision.str(), revision);
+        if (revision) {
+            EXPECT_EQ(check.app.NewRevision.str(), revision);
+        }
         EXPECT_EQ(check.app.DownloadFileLength, static_cast<int32_t>(content.size()));
         EXPECT_FALSE(check.file.isOpen());
     }
@@ -108,7 +110,9 @@ TEST(Record_Reader, LengthLimitsCutShortAndLastRecords) {
         ASSERT_TRUE(f.open(dir.write("R.BIN", bytes)));
         Bytes out;
         EXPECT_EQ(ReadRecord(f, out), size > 0) << name;
-        if (size > 0) EXPECT_EQ(out.size(), size) << name;
+        if (size > 0) {
+            EXPECT_EQ(out.size(), size) << name;
+        }
     }
     const std::tuple<Bytes, const char*, bool> kinds[] = {  // unframed record, kind text, last
         {{0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF}, ":0001FF", true}, {gen::IntelRecord(0, 0x1234, {1, 2}), ":2123401", false},

@@ -22,9 +22,18 @@ gen::FileLayout standard(int records) {
     return layout;
 }
 
+// An instrument as the default one, but for what `set` changes.
+InstrumentOptions instrument(const std::function<void(InstrumentOptions&)>& set) {
+    InstrumentOptions o;
+    set(o);
+    return o;
+}
+
 InstrumentOptions withFault(const std::string& fault) {
     InstrumentOptions o;
-    if (!fault.empty()) EXPECT_TRUE(ParseFault(fault, o.faults.emplace_back())) << fault;
+    if (!fault.empty()) {
+        EXPECT_TRUE(ParseFault(fault, o.faults.emplace_back())) << fault;
+    }
     return o;
 }
 
@@ -46,11 +55,11 @@ TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
     };
     // Error query 9 s, identity 21 s, download mode 54 s.
     const Case cases[] = {
-        {"stage 0 succeeds", {.revision = "B.01.07"}, true, true, "B.01.07", "38400,E,8,1", true, -1},
-        {"identity only", {.idnOnly = true}, true, true, "A.01.02", "9600,n,8,1", false, 9},
-        {"no download mode", {.noDownloadMode = true}, true, false, "", "9600,n,8,1", true, 54},
+        {"stage 0 succeeds", instrument([](auto& o) { o.revision = "B.01.07"; }), true, true, "B.01.07", "38400,E,8,1", true, -1},
+        {"identity only", instrument([](auto& o) { o.idnOnly = true; }), true, true, "A.01.02", "9600,n,8,1", false, 9},
+        {"no download mode", instrument([](auto& o) { o.noDownloadMode = true; }), true, false, "", "9600,n,8,1", true, 54},
         {"nothing answers", {}, false, false, "?.??.??", "9600,n,8,1", true, 84},
-        {"AMPS flag 0", {.ampsFlag = '0'}, true, true, "A.01.02", "38400,E,8,1", true, -1},
+        {"AMPS flag 0", instrument([](auto& o) { o.ampsFlag = '0'; }), true, true, "A.01.02", "38400,E,8,1", true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +75,9 @@ TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
         }
         const std::vector<Shown> none, portMissing = {{"critical", r.texts.MessageTable[kMsgPortMissing]}};
         EXPECT_EQ(r.dialogs.shown, c.ok ? none : portMissing);
-        if (c.ok && c.maintenanceSent) EXPECT_EQ(r.world.app.AmpsSectionFlag, std::string(1, c.options.ampsFlag));
+        if (c.ok && c.maintenanceSent) {
+            EXPECT_EQ(r.world.app.AmpsSectionFlag, std::string(1, c.options.ampsFlag));
+        }
     }
 }
 
@@ -85,10 +96,10 @@ TEST(Identify_PortBack, UsersSettingsAfterEveryFailure) {
         {"silent at 9600,e,8,1", "9600,e,8,1", 0, std::nullopt, false, false, "9600,e,8,1"},
         {"silent at 19200,o,7,2 XON", "19200,o,7,2", 1, std::nullopt, false, false, "19200,o,7,2"},
         {"silent at 9600,E,8,1", "9600,E,8,1", 0, std::nullopt, false, false, "9600,E,8,1"},
-        {"answers odd to a user at even", "9600,e,8,1", 0, InstrumentOptions{.userLine = LineSettings{9600, 'o', 8, "1"}}, true, true, "9600,o,8,1"},
-        {"answers even to a user at odd", "19200,o,8,1", 1, InstrumentOptions{.userLine = LineSettings{19200, 'e', 8, "1"}}, true, true, "19200,e,8,1"},
+        {"answers odd to a user at even", "9600,e,8,1", 0, instrument([](auto& o) { o.userLine = LineSettings{9600, 'o', 8, "1"}; }), true, true, "9600,o,8,1"},
+        {"answers even to a user at odd", "19200,o,8,1", 1, instrument([](auto& o) { o.userLine = LineSettings{19200, 'e', 8, "1"}; }), true, true, "19200,e,8,1"},
         // Not in the download mode: "REVD" is never answered.
-        {"identity only", "19200,e,7,1", 1, InstrumentOptions{.userLine = LineSettings{19200, 'e', 7, "1"}, .idnOnly = true}, true, false, "19200,e,7,1"},
+        {"identity only", "19200,e,7,1", 1, instrument([](auto& o) { o.userLine = LineSettings{19200, 'e', 7, "1"}; o.idnOnly = true; }), true, false, "19200,e,7,1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,10 +162,10 @@ TEST(Download_Success, FilesArriveByteExactInTheirAreas) {
     const std::tuple<const char*, gen::FileLayout, InstrumentOptions> cases[] = {
         {"Intel HEX", standard(6), {}},
         {"S-records", srec, {}},
-        {"AMPS left out", standard(6), {.ampsFlag = '0'}},
+        {"AMPS left out", standard(6), instrument([](auto& o) { o.ampsFlag = '0'; })},
         {"section of one record", single, {}},
         {"255-byte records", big, {}},
-        {"noise between answers", standard(6), {.noise = true}},
+        {"noise between answers", standard(6), instrument([](auto& o) { o.noise = true; })},
         {"two restarts granted", standard(6), withFault("restart:P3:3:2")},
     };
     for (const auto& [name, layout, options] : cases) {
@@ -298,7 +309,9 @@ TEST(Download_Failure, FileChangedAfterItsCheckIsNeverSent) {
         r.choose(gen::Build(standard(2)));
         ASSERT_TRUE(r.ops.ReadCurrentRevision());
         const auto sentBefore = r.world.port.sent.size();
-        if (!beforeEstimate) ASSERT_TRUE(r.PrepareDownload());
+        if (!beforeEstimate) {
+            ASSERT_TRUE(r.PrepareDownload());
+        }
         change(r.chosen.path);
         EXPECT_FALSE(beforeEstimate ? r.PrepareDownload() : r.StartDownload());
         EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", message}}));
@@ -310,7 +323,7 @@ TEST(Download_Failure, FileChangedAfterItsCheckIsNeverSent) {
 
 // While an area is programmed the label climbs 255 a tick, never past the bar's maximum.
 TEST(Download_Progress, ProgrammingClimbsBy255UpToTheMaximum) {
-    FirmwareRig r({.programDelayMs = 3000});
+    FirmwareRig r(instrument([](auto& o) { o.programDelayMs = 3000; }));
     r.choose(gen::Build(standard(300)));
     ASSERT_TRUE(r.download());
     int climbs = 0;

@@ -79,7 +79,7 @@ TEST(History_Record, RowsComeBackAsWrittenAndFiltered) {
         b.ended.clear();
         EXPECT_GT(record.start(b), a.id);
     }
-    const auto all = rows(path, {.limit = std::nullopt});
+    const auto all = rows(path, {std::nullopt, "", ""});
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].identity, "Quorvex,ZX917,SN0000000002");  // newest first
     EXPECT_EQ(std::tie(all[1].identity, all[1].fileName, all[1].outcome, all[1].durationMs, all[1].recordsSent),
@@ -200,7 +200,9 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         SCOPED_TRACE(c.outcome + " " + c.fault);
         InstrumentOptions o;
         o.revision = "A.01.00";
-        if (!c.fault.empty()) ASSERT_TRUE(ParseFault(c.fault, o.faults.emplace_back()));
+        if (!c.fault.empty()) {
+            ASSERT_TRUE(ParseFault(c.fault, o.faults.emplace_back()));
+        }
         gen::TempDir records;
         test::FirmwareRig r(o, true, records.path() + "/h.sqlite");
         r.world.port.setDevice("/dev/ttyUSB0");
@@ -224,14 +226,20 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         EXPECT_EQ(a.fileSize, static_cast<int64_t>(file.size()));
         EXPECT_FALSE(a.ended.empty());
         // Every data and end record once; a restart sends the area's records again.
-        if (confirmed) EXPECT_EQ(a.recordsSent > 4 * 6 + 4, c.restarts > 0) << a.recordsSent;
-        if (confirmed) EXPECT_GE(a.recordsSent, 4 * 6 + 4);
+        if (confirmed) {
+            EXPECT_EQ(a.recordsSent > 4 * 6 + 4, c.restarts > 0) << a.recordsSent;
+        }
+        if (confirmed) {
+            EXPECT_GE(a.recordsSent, 4 * 6 + 4);
+        }
         EXPECT_EQ(a.resends > 0, c.resent);
         EXPECT_EQ(a.restarts, c.restarts);
         EXPECT_EQ(a.resendsByArea, c.resendsByArea);
         EXPECT_EQ(a.restartsByArea, c.restartsByArea);
         EXPECT_TRUE(a.reason.starts_with(c.reason)) << a.reason;
-        if (confirmed) EXPECT_GT(a.rttMedianMs, 0);  // the instrument answers after 2 ms
+        if (confirmed) {
+            EXPECT_GT(a.rttMedianMs, 0);  // the instrument answers after 2 ms
+        }
         EXPECT_GE(a.rttWorstMs, a.rttMedianMs);
         EXPECT_EQ(a.pid, ::getpid());
         EXPECT_TRUE(ServiceRecord::Verify(records.path() + "/h.sqlite").whole);
@@ -244,7 +252,7 @@ TEST(History_Schema, OneToTwoInPlaceKeepsEveryRow) {
     gen::TempDir d;
     const std::string path = d.path() + "/history.sqlite";
     std::filesystem::copy_file(ZX917_TEST_DATA "/history-schema1.sqlite", path);
-    const auto before = rows(path, {.limit = std::nullopt});
+    const auto before = rows(path, {std::nullopt, "", ""});
     ASSERT_EQ(before.size(), 6u);
     EXPECT_FALSE(ServiceRecord::Verify(path).whole);  // no chain yet
     ServiceRecord record(path, [](const std::string& w) { ADD_FAILURE() << w; });
@@ -252,7 +260,7 @@ TEST(History_Schema, OneToTwoInPlaceKeepsEveryRow) {
     ASSERT_GT(record.start(a), 0);
     EXPECT_EQ(sql(path, "PRAGMA user_version"), "2");
     EXPECT_EQ(sql(path, "PRAGMA application_id"), std::to_string(kHistoryApplicationId));
-    const auto after = rows(path, {.limit = std::nullopt});
+    const auto after = rows(path, {std::nullopt, "", ""});
     ASSERT_EQ(after.size(), 7u);
     std::vector<std::string> outcomes;
     for (const Attempt& old : before) {
@@ -316,7 +324,9 @@ TEST(History_Journal, RollbackJournalOnANetworkFileSystem) {
         }
         EXPECT_EQ(sql(d.path() + "/h.sqlite", "PRAGMA journal_mode"), mode);
         ASSERT_EQ(notes.size(), noted);
-        if (noted) EXPECT_NE(notes[0].find("network file system"), std::string::npos) << notes[0];
+        if (noted) {
+            EXPECT_NE(notes[0].find("network file system"), std::string::npos) << notes[0];
+        }
     }
 }
 

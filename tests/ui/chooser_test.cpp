@@ -126,7 +126,9 @@ TEST(Chooser_Open, OnlyTheFileTheLastCheckAccepted) {
         QTest::mouseClick(ch.OpenCom, Qt::LeftButton);
         EXPECT_EQ(ch.isVisible(), !open);
         EXPECT_EQ(r.chosen ? r.chosen->path : "", open ? r.hex() + "/SMALL.HEX" : "");
-        if (open) EXPECT_EQ(r.chosen->revision.str(), "A.02.00");
+        if (open) {
+            EXPECT_EQ(r.chosen->revision.str(), "A.02.00");
+        }
         EXPECT_TRUE(r.dialogs.shown.empty());
         if (!open) continue;
         // Reopened: where the file was, with it checked; Cancel keeps it.

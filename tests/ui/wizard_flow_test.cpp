@@ -177,7 +177,9 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InstrumentOptions o;
-        if (!c.fault.empty() && c.fault != "none") ASSERT_TRUE(ParseFault(c.fault, o.faults.emplace_back()));
+        if (!c.fault.empty() && c.fault != "none") {
+            ASSERT_TRUE(ParseFault(c.fault, o.faults.emplace_back()));
+        }
         WizardRig r(o, c.fault != "none");
         ASSERT_EQ(r.page(), 0);
         c.act(r);
@@ -194,7 +196,9 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
         // Exactly one page visible and enabled, whatever happened.
         int visible = 0;
         for (QWidget* page : r.w().Picture4) visible += page->isVisibleTo(&r.w()) && page->isEnabled();
-        if (c.ended == 0) EXPECT_EQ(visible, 1);
+        if (c.ended == 0) {
+            EXPECT_EQ(visible, 1);
+        }
     }
 }
 

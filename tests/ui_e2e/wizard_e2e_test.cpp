@@ -206,7 +206,9 @@ TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
                 rows[0] = rowsOf(e.folder.dir.path() + "/history.sqlite");
             }
             // A file refused is never announced, opened or sent.
-            if (cut) EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+            if (cut) {
+                EXPECT_EQ(sim->stop().find("\"command\": \"OPEN\""), std::string::npos);
+            }
         }
         ASSERT_EQ(rows[0].size(), 1u);
         EXPECT_EQ(rows[0], rows[1]);
