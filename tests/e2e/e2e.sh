@@ -47,6 +47,24 @@ download-srec)
     expect_in '"verdict": "success"' "$work/com1.json"
     expect_in "TX [38400,E,8,1 hs3] REBOOT" "$work/trace.txt"
     ;;
+refused-file)
+    # A file that is missing, empty, a folder or damaged is refused before the port is opened:
+    # the instrument hears nothing and stays as it was.
+    make_file --bytes 8000
+    head -c 5000 "$work/NEW.HEX" >"$work/CUT.HEX"
+    : >"$work/EMPTY.HEX"
+    mkdir "$work/FOLDER.HEX"
+    for file in MISSING.HEX EMPTY.HEX FOLDER.HEX CUT.HEX; do
+        start_sim com1
+        timeout 60 "$bin/zx917-download" download --port "$work/com1" --file "$work/$file" --yes \
+            >"$work/out" 2>"$work/err"
+        status=$?
+        stop_sim
+        [ $status = 5 ] || { cat "$work/err" >&2; fail "$file: exit status $status, not 5"; }
+        expect_not_in '"command"' "$work/com1.json"
+        expect_not_in "download mode" "$work/err"
+    done
+    ;;
 no-port)
     timeout 30 "$bin/zx917-download" identify --port "$work/none" >"$work/out" 2>"$work/err" \
         && fail "identify on a missing port succeeded"

@@ -278,26 +278,29 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
         session.cancel();
         return s.finish(status, status == kExitSuccess ? "success" : "cancelled");
     };
-    // A file pinned by its SHA-256 that no longer has it is refused before the instrument hears
-    // anything.
-    const auto pinnedHeld = [&](const std::optional<std::string>& sha) {
-        if (o.sha256.empty() || sha == o.sha256) return true;
+    // The file is checked before the port is opened: a file refused never touches the
+    // instrument (identifying it puts it into its download mode). A file pinned by its SHA-256
+    // that no longer has it is refused the same way.
+    const std::filesystem::path path = std::filesystem::absolute(o.file);
+    const auto checked = AcceptDownloadFile({s.app, s.file, s.dialogs, s.texts}, path.string(), 0);
+    if (!checked) return s.finish(kExitRefused, "cancelled");
+    if (!o.sha256.empty() && Sha256Hex(*checked->bytes) != o.sha256) {
         s.dialogs.beep();
         s.dialogs.critical(s.texts.MessageTable[kMsgCouldNotRead],
                            o.file + " changed since it was checked: its SHA-256 is no longer " + o.sha256);
-        return false;
-    };
-    if (!pinnedHeld(Sha256OfFile(o.file))) return s.finish(kExitRefused, "cancelled");
+        return s.finish(kExitRefused, "cancelled");
+    }
     if (const auto failed = s.identify(true)) {
         s.putPortBack();
         session.cancel();
         return s.finish(*failed, "failed");
     }
     printRevision(s);
-    const std::filesystem::path path = std::filesystem::absolute(o.file);
-    const auto checked = AcceptDownloadFile({s.app, s.file, s.dialogs, s.texts}, path.string(), 1);
-    if (!checked) return stop(s.dialogs.declined() ? kExitDeclined : kExitRefused);
-    if (!pinnedHeld(Sha256Hex(*checked->bytes))) return stop(kExitRefused);
+    // The hardware question needs the instrument's revision: asked once it is known.
+    if (NeedsHardwareChange(s.app.CurrentRevision, checked->revision)) {
+        s.dialogs.beep();
+        if (!s.dialogs.question(s.texts.MessageTable[kMsgHardwareChange], true)) return stop(kExitDeclined);
+    }
     session.choose(ChosenFile{.folder = path.parent_path().string(),
                               .name = path.filename().string(),
                               .path = path.string(),
