@@ -263,5 +263,45 @@ TEST(QtSerialPort_Settings, IgnoredParityEndsTheRunAtTheSpeedSwitch) {
     EXPECT_EQ(pty.readAll(), "MAINTENANCE:DOWNLOAD\n");  // and nothing after it
 }
 
+// A change of settings with bytes still queued: they leave first; what a held line keeps past
+// the time the line needs is dropped, never sent at the new settings.
+TEST(QtSerialPort_Settings, QueuedBytesLeaveBeforeTheSettingsChange) {
+    struct Case {
+        const char* name;
+        int32_t queued;  // in the kernel's queue at the change
+        bool drains;     // else the line is held
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"nothing queued", 0, true, {"set"}},
+        {"a record on its way", 300, true, {"set"}},
+        {"a held line", 300, false, {"drop", "set"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Pty pty;
+        QtSerialPort port;
+        port.setDevice(pty.path());
+        ASSERT_TRUE(port.setPortOpen(true)) << port.errorText();
+        ASSERT_TRUE(port.setSettings("38400,E,8,1"));
+        std::vector<std::string> calls, notes;
+        int32_t queue = c.queued;
+        QElapsedTimer t;
+        t.start();
+        // 300 bytes of 11 bits take 86 ms at 38400 baud: the queue empties in that time or never.
+        port.termiosIo.outQueue = [&](int) { return c.drains && t.elapsed() >= 80 ? 0 : queue; };
+        port.termiosIo.dropOutput = [&](int) { calls.push_back("drop"), queue = 0; };
+        port.termiosIo.set = [&](int fd, const termios* tio) { calls.push_back("set"); return ::tcsetattr(fd, TCSANOW, tio); };
+        port.onNote = [&](const std::string& n) { notes.push_back(n); };
+        ASSERT_TRUE(port.setSettings("9600,n,8,1"));
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(notes.size(), c.drains ? 0u : 1u);
+        EXPECT_LT(t.elapsed(), 1000);  // never longer than the line needs, with a margin
+        if (c.queued > 0 && c.drains) {
+            EXPECT_GE(t.elapsed(), 80);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zx917

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "link/line_settings.h"
 #include "link/qt/termios_settings.h"
@@ -92,6 +93,7 @@ bool QtSerialPort::apply(const std::string& settings, int16_t handshaking) {
         return false;
     }
     if (!port_.isOpen()) return SpeedConstant(parsed->baud) != 0;
+    settleOutput();
     const Applied applied = ApplyLineSettings(port_.handle(), *parsed, handshaking, termiosIo);
     if (!applied.note.empty()) note(applied.note);
     if (!applied.error.empty()) {
@@ -100,6 +102,30 @@ bool QtSerialPort::apply(const std::string& settings, int16_t handshaking) {
         return false;
     }
     return true;
+}
+
+// Bytes still queued would leave at the new settings: the instrument would take them for a
+// damaged record, or a garbled command. They leave first, in the time the line needs for them;
+// what a held line keeps past that is dropped, never sent at the wrong speed.
+void QtSerialPort::settleOutput() {
+    const int fd = port_.handle();
+    auto queued = [&] {
+        port_.flush();
+        return static_cast<int32_t>(port_.bytesToWrite()) + termiosIo.outQueue(fd);
+    };
+    int32_t left = queued();
+    if (left <= 0) return;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::min(LineTime(left, settings_) + std::chrono::milliseconds(100), kSettleLimit);
+    while (left > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::min(DrainWait(left, settings_), std::chrono::milliseconds(10)));
+        left = queued();
+    }
+    if (left <= 0) return;
+    port_.clear(QSerialPort::Output);
+    termiosIo.dropOutput(fd);
+    note(std::to_string(left) + " bytes still queued at " + settings_ +
+         " were dropped rather than sent at other settings");
 }
 
 bool QtSerialPort::setSettings(const std::string& settings) {
@@ -200,27 +226,31 @@ void QtSerialPort::clearInBuffer() {
 
 int32_t QtSerialPort::outBufferCount() const {
     if (!port_.isOpen()) return 0;
-    return static_cast<int32_t>(port_.bytesToWrite()) + KernelOutQueue(port_.handle());
+    return static_cast<int32_t>(port_.bytesToWrite()) + termiosIo.outQueue(port_.handle());
 }
 
 void QtSerialPort::clearOutBuffer() {
     if (port_.isOpen()) port_.clear(QSerialPort::Output);
 }
 
-// How long the bytes still queued take on the line; rechecking no sooner saves the wakeups of a
-// short poll, rechecking no later keeps the send event on time.
-std::chrono::milliseconds QtSerialPort::DrainWait(int32_t queued, const std::string& settings) {
+std::chrono::milliseconds QtSerialPort::LineTime(int32_t bytes, const std::string& settings) {
     const auto s = ParseLineSettings(settings);
     if (!s || s->baud <= 0) return kDrainRecheck;
     const double bits = 1 + s->dataBits + (s->parity == 'n' ? 0 : 1) + (s->stopBits == "1" ? 1 : 2);
-    const auto ms = static_cast<int64_t>(queued * bits * 1000 / s->baud);
-    return std::chrono::milliseconds(std::clamp<int64_t>(ms, 1, kDrainWaitLimit.count()));
+    return std::chrono::milliseconds(static_cast<int64_t>(bytes * bits * 1000 / s->baud));
+}
+
+// How long the bytes still queued take on the line; rechecking no sooner saves the wakeups of a
+// short poll, rechecking no later keeps the send event on time.
+std::chrono::milliseconds QtSerialPort::DrainWait(int32_t queued, const std::string& settings) {
+    if (!ParseLineSettings(settings)) return kDrainRecheck;
+    return std::clamp(LineTime(queued, settings), std::chrono::milliseconds(1), kDrainWaitLimit);
 }
 
 // The send event comes when Qt's buffer and the kernel's queue are both empty.
 void QtSerialPort::checkDrained() {
     if (!sendPending_ || !port_.isOpen() || port_.bytesToWrite() > 0) return;
-    if (const int32_t queued = KernelOutQueue(port_.handle()); queued > 0) {
+    if (const int32_t queued = termiosIo.outQueue(port_.handle()); queued > 0) {
         drainCheck_.start(DrainWait(queued, settings_));
         return;
     }

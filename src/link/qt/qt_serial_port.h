@@ -83,6 +83,7 @@ private:
     void pollModemLines();
     void portFailed(const QString& why);
     bool apply(const std::string& settings, int16_t handshaking);
+    void settleOutput();
     void askLowLatency();
     // Closes the device, with the driver's flags as they were before it was opened.
     void closeDevice();
@@ -91,10 +92,14 @@ private:
     static constexpr std::chrono::milliseconds kDsrPoll{100};
     static constexpr std::chrono::milliseconds kDrainRecheck{2};
     static constexpr std::chrono::milliseconds kDrainWaitLimit{50};
+    // The longest a change of settings waits for bytes still queued to leave.
+    static constexpr std::chrono::milliseconds kSettleLimit{2000};
 
 public:
     // The time to wait before looking at the kernel's output queue again.
     static std::chrono::milliseconds DrainWait(int32_t queued, const std::string& settings);
+    // How long these bytes take on the line at these settings.
+    static std::chrono::milliseconds LineTime(int32_t bytes, const std::string& settings);
 
 private:
     QSerialPort port_;

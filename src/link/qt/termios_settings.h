@@ -17,6 +17,9 @@ bool IsPseudoTerminal(int fd);
 // The termios speed constant of a baud rate; 0 when the rate is not one the kernel names.
 speed_t SpeedConstant(int baud);
 
+// Bytes the kernel still holds for sending; 0 when it cannot tell.
+int32_t KernelOutQueue(int fd);
+
 // The terminal calls the settings go through; a test stands in a driver that drops a setting.
 struct TermiosIo {
     std::function<int(int fd, termios* tio)> get = [](int fd, termios* tio) {
@@ -26,6 +29,9 @@ struct TermiosIo {
         return ::tcsetattr(fd, TCSANOW, tio);
     };
     std::function<bool(int fd)> pseudoTerminal = IsPseudoTerminal;
+    // The bytes the driver still has to send, and dropping them.
+    std::function<int32_t(int fd)> outQueue = KernelOutQueue;
+    std::function<void(int fd)> dropOutput = [](int fd) { ::tcflush(fd, TCOFLUSH); };
 };
 
 struct Applied {
@@ -39,8 +45,5 @@ struct Applied {
 // does not expect. A pseudo-terminal cannot hold parity: noted, not an error.
 Applied ApplyLineSettings(int fd, const LineSettings& settings, int16_t handshaking,
                           const TermiosIo& io = {});
-
-// Bytes the kernel still holds for sending; 0 when it cannot tell.
-int32_t KernelOutQueue(int fd);
 
 }  // namespace zx917
