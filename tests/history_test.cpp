@@ -298,6 +298,12 @@ TEST(History_Chain, AnEditShowsAtItsRow) {
     gone.id = 99;
     EXPECT_FALSE(record.update(gone));
     EXPECT_NE(record.problem().find("row 99 is not there"), std::string::npos) << record.problem();
+    // The newest row deleted: every row left matches, but the chain's head says one is gone.
+    sql(path, "DELETE FROM attempts WHERE id = " + std::to_string(four[3].id));
+    chain = ServiceRecord::Verify(path);
+    EXPECT_FALSE(chain.whole);
+    EXPECT_TRUE(chain.truncated);
+    EXPECT_NE(chain.why.find("names 4 attempts"), std::string::npos) << chain.why;
     sql(path, "UPDATE attempts SET records_sent = 12 WHERE id = " + std::to_string(four[2].id));
     chain = ServiceRecord::Verify(path);
     EXPECT_FALSE(chain.whole);

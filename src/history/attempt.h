@@ -62,6 +62,9 @@ struct Attempt {
     // True while the attempt is written by a process that is still running on this machine
     // (this boot): shown as "running", not as "interrupted".
     bool running = false;
+    // True when the record's hash chain breaks at this row or before it: what it says may have
+    // been changed after it was written.
+    bool unverified = false;
 };
 
 // A column: its name, SQL type, the member it holds, how the reports show it, and the schema

@@ -51,7 +51,10 @@ std::string HistoryTable(const std::vector<Attempt>& attempts) {
         {{"STARTED (UTC)", [](const Attempt& a) { return a.started; }},
          {"FRONT END", [](const Attempt& a) { return a.frontEnd; }},
          {"PORT", [](const Attempt& a) { return ValidUtf8(a.port); }},
-         {"OUTCOME", [](const Attempt& a) { return a.running ? "running" : OutcomeWords(a.outcome); }},
+         {"OUTCOME",
+          [](const Attempt& a) {
+              return std::string(a.unverified ? "ALTERED? " : "") + (a.running ? "running" : OutcomeWords(a.outcome));
+          }},
          {"INSTRUMENT", [](const Attempt& a) { return Latin1ToUtf8(a.identity); }},
          {"REVISION",
           [](const Attempt& a) {
@@ -115,6 +118,7 @@ std::string HistoryJson(const std::vector<Attempt>& attempts) {
                 out += JsonString(shown(a, c));
             }
         }
+        if (a.unverified) out += ", \"unverified\": true";
         out += "}";
     }
     return out + (attempts.empty() ? "]\n" : "\n]\n");

@@ -167,7 +167,10 @@ std::string foreignness(sqlite3* db) {
     Statement s(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
     std::vector<std::string> tables;
     while (s && s.step()) tables.push_back(s.text(0));
-    const bool ours = tables.empty() ? version == 0 : tables == std::vector<std::string>{"attempts"};
+    std::sort(tables.begin(), tables.end());
+    const bool ours = tables.empty() ? version == 0
+                                     : tables == std::vector<std::string>{"attempts"} ||
+                                           tables == std::vector<std::string>{"attempts", "chain_head"};
     if (!ours) return "is not a service record of this program";
     return {};
 }
@@ -361,7 +364,14 @@ bool ServiceRecord::rechainFrom(int64_t id) {
         }
         prev = own;
     }
-    return true;
+    // The chain's length and last hash, kept beside it: deleting the newest rows leaves them.
+    if (!exec(db_, "CREATE TABLE IF NOT EXISTS chain_head (one INTEGER PRIMARY KEY CHECK (one = 1),"
+                   " attempts INTEGER NOT NULL, head TEXT NOT NULL)"))
+        return false;
+    Statement head(db_, "INSERT OR REPLACE INTO chain_head VALUES (1, (SELECT count(*) FROM attempts), ?1)");
+    if (!head) return false;
+    head.bind(1, prev);
+    return head.done();
 }
 
 int64_t ServiceRecord::start(const Attempt& attempt) {
@@ -530,6 +540,14 @@ ChainCheck ServiceRecord::Verify(const std::string& path) {
                 break;
             }
             prev = a.rowHash;
+        }
+        Statement head(db, "SELECT attempts, head FROM chain_head WHERE one = 1");
+        if (check.whole && head && head.step() && (head.integer(0) != check.rows || head.text(1) != prev)) {
+            check.whole = false;
+            check.truncated = true;
+            check.why = path + ": its head names " + std::to_string(head.integer(0)) + " attempts, the last with hash " +
+                        head.text(1).substr(0, 16) + "…, but " + std::to_string(check.rows) +
+                        " rows are there: the newest rows were deleted or replaced";
         }
     }
     sqlite3_close_v2(db);

@@ -43,6 +43,7 @@ struct ChainCheck {
     bool whole = false;
     int64_t rows = 0;
     int64_t firstBroken = 0;  // the id of the first row that does not match
+    bool truncated = false;   // every row matches, but the newest are gone
     std::string why;
 };
 

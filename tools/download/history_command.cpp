@@ -71,10 +71,20 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
         return 1;
     }
     std::string error;
-    const auto attempts = ServiceRecord::Read(path, filter, error);
+    auto attempts = ServiceRecord::Read(path, filter, error);
     if (!attempts) {
         std::cerr << "zx917-download history: " << error << std::endl;
         return 1;
+    }
+    // Rows from the first that fails the chain on are marked: they may say what nobody recorded.
+    const ChainCheck chain = ServiceRecord::Verify(path);
+    if (chain.truncated && format == Table) std::cerr << chain.why << ".\n";
+    if (chain.firstBroken != 0) {
+        for (Attempt& a : *attempts) a.unverified = a.id >= chain.firstBroken;
+        if (format == Table) {
+            std::cerr << "Row " << chain.firstBroken << " and later may have been changed after they were "
+                      << "written (zx917-download history --verify).\n";
+        }
     }
     if (format == Json) {
         std::cout << HistoryJson(*attempts);

@@ -125,6 +125,14 @@ int RunReportCommand(const std::vector<std::string>& args) {
         std::cerr << "zx917-download report: no attempt " << id << " in " << history << std::endl;
         return kExitFailed;
     }
+    // A row changed behind the program's back (or one after it, whose chain it breaks) is no
+    // report for a customer.
+    if (const ChainCheck chain = ServiceRecord::Verify(history); chain.firstBroken != 0 && chain.firstBroken <= it->id) {
+        std::cerr << "zx917-download report: row " << chain.firstBroken << " of " << history << " does not match: "
+                  << chain.why << "; no report is made of attempt " << id
+                  << " (zx917-download history --verify says more)" << std::endl;
+        return kExitFailed;
+    }
     const QString page = reportHtml(*it);
     if (!htmlFile.empty()) {
         QFile out(QString::fromLocal8Bit(htmlFile.c_str()));
