@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include <filesystem>
+
 #include "firmware/revision.h"
 
 namespace zx917 {
@@ -38,7 +40,9 @@ void Session::choose(const ChosenFile& file) {
     chosen_ = file;
     MirrorChoice(world_.app, file);
     if (recorder_ && file.bytes) {
-        recorder_->setFile(file.name, file.path, StripFillers(file.revision.str()), *file.bytes);
+        // The record names the file as it is on disk, not as the chooser shows it (upper case).
+        recorder_->setFile(std::filesystem::path(file.path).filename().string(), file.path,
+                           StripFillers(file.revision.str()), *file.bytes);
         recorder_->update();
     }
 }

@@ -102,8 +102,8 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     ASSERT_TRUE(rows && rows->size() == 1) << error;
     const Attempt& a = rows->front();
     const std::string path = e.folder.dir.path() + "/HEX/new.hex";
-    EXPECT_EQ(std::tie(a.outcome, a.frontEnd, a.revisionBefore, a.revisionConfirmed, a.filePath),
-              std::tie("success", "wizard", "A.01.02", "A.02.00", path));
+    EXPECT_EQ(std::tie(a.outcome, a.frontEnd, a.revisionBefore, a.revisionConfirmed, a.fileName, a.filePath),
+              std::tie("success", "wizard", "A.01.02", "A.02.00", "new.hex", path));
     EXPECT_EQ(a.fileSha256, Sha256OfFile(file).value_or("?"));
 }
 
