@@ -186,19 +186,22 @@ TEST(Download_Success, FilesArriveByteExactInTheirAreas) {
     }
 }
 
-TEST(Download_Success, ByteCountStepsBackAfterARestart) {
+// After a restart the file position steps back, and after an area's programming climb it is
+// behind the count shown: the display holds until the position passes it, never stepping back.
+TEST(Download_Success, ProgressNeverStepsBack) {
     FirmwareRig r(withFault("restart:P2:4:1"));
     r.choose(gen::Build(standard(6)));
     ASSERT_TRUE(r.download());
     const auto& v = r.view.progressValues;
-    bool steppedBack = false;
-    for (std::size_t i = 1; i < v.size(); ++i) steppedBack |= v[i] < v[i - 1] && v[i] > 0;
-    EXPECT_TRUE(steppedBack);
+    EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+    for (std::size_t i = 1; i < r.view.byteLabels.size(); ++i)
+        EXPECT_LE(std::stoi(r.view.byteLabels[i - 1]), std::stoi(r.view.byteLabels[i]));
     EXPECT_EQ(r.world.sendsOf("\r\nRESTART:P2\r\n").size(), 1u);
     EXPECT_EQ(r.world.sendsOf("SP2").size(), 1u);  // no second select after a restart
     // The shown count is a file position: it never reaches the length (end marker unread).
     EXPECT_LT(v.back(), r.view.progressMax);
     EXPECT_EQ(r.view.progressMax, static_cast<int32_t>(gen::Build(standard(6)).size()));
+    EXPECT_EQ(r.view.remTime4, "00:00");
 }
 
 TEST(Download_Failure, EveryFaultEndsWithTheMessageOnPageZero) {

@@ -67,6 +67,9 @@ private:
 
     FirmwareParts p_;
     int32_t progressMax_ = 0;
+    // The largest count shown in this transfer: the display never steps back (the file position
+    // does, after a restart or the programming climb).
+    int32_t shownMax_ = 0;
 };
 
 }  // namespace zx917

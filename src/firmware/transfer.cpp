@@ -40,6 +40,7 @@ void FirmwareOperations::TransferFirmware(const std::shared_ptr<const FileBytes>
     app.RestartCount = 0;
     p_.view.setProgressRange(0, progressMax_);
     p_.view.setProgressValue(0);
+    shownMax_ = 0;
     int32_t shown = 0;
 
     if (!bytes) {
@@ -109,10 +110,11 @@ bool FirmwareOperations::sendSection(const Section& section, int32_t& shown) {
     }
 }
 
-void FirmwareOperations::recordRefresh(int32_t n) {
-    p_.view.setProgressValue(n);
-    p_.view.setByteLabel(ByteLabel(n));
+void FirmwareOperations::recordRefresh(int32_t position) {
+    const int32_t n = shownMax_ = std::max(position, shownMax_);
     p_.view.setRemainingTime(4, RemTimeFormat(n));
+    p_.view.setByteLabel(ByteLabel(n));
+    p_.view.setProgressValue(n);
 }
 
 void FirmwareOperations::programmingRefresh() {

@@ -99,7 +99,8 @@ signals)
     ;;
 json)
     "$bin/zx917-mkfile" --revision A.02.00 --bytes 20000 "$work/NEW.HEX" >/dev/null
-    start_sim com1 --line-rate --once
+    # A restart steps the file position back: the progress shown never does.
+    start_sim com1 --line-rate --once --fault restart:P3:5:1
     timeout 120 "$bin/zx917-download" download --port "$work/com1" --file "$work/NEW.HEX" --yes \
         --json >"$work/events" 2>"$work/err" || fail "download exited $?"
     python3 - "$work/events" <<'PY' || fail "the events"
@@ -112,6 +113,8 @@ assert len(progress) >= 3, len(progress)
 assert all(b["bytes"] >= a["bytes"] and b["records"] >= a["records"]
            for a, b in zip(progress, progress[1:])), "progress goes back"
 assert progress[-1]["bytes"] > progress[0]["bytes"]
+assert progress[-1]["remaining"] == "00:00", progress[-1]
+assert any(e["event"] == "restart" for e in events), "no restart"
 end = events[-1]
 assert end["event"] == "end" and end["outcome"] == "success" and end["exit_status"] == 0, end
 assert end["instrument"] == "The instrument confirmed A.02.00 and restarts with it.", end

@@ -35,7 +35,9 @@ void CliView::setRemainingTime(int page, const std::string& text) {
         estimate = text;
         return;
     }
+    if (text == remaining_) return;
     remaining_ = text;
+    if (onProgress && text == "00:00") onProgress(value_, max_, remaining_);  // the end: said once
     draw();
 }
 

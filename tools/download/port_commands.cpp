@@ -104,7 +104,7 @@ public:
             }
             resendsSaid_ = line.resends;
             restartsSaid_ = line.restarts;
-            json.progress(line.recordsSent, bytes, total, remaining);
+            json.progress(line.recordsSent, bytes, total, remaining, remaining == "00:00");
         };
         // Ctrl-C, a closed terminal or a logout: the run ends as cancelled, the port is put
         // back; a second one ends the program at once.
