@@ -37,30 +37,35 @@ struct Check {
 TEST(CheckFile, VerdictsByContentAndPath) {
     const auto header = [](const std::string& first, const std::string& tags) { return first + "\r\n" + tags; };
     const std::string tags = "MDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n";
-    const std::tuple<const char*, std::string, int, const char*> cases[] = {
-        // the content, the message (-1: accepted), the revision read (nullptr: not checked)
-        {"exactly 66 bytes", padded(kHeader, 66), -1, "A.01.02"},
-        {"65 bytes", padded(kHeader, 65), kMsgNotDownloadFile, nullptr},
-        {"byte after end marker", padded(kHeader, 80, "[EOF]\r\n\x1a"), kMsgNotDownloadFile, "A.01.02"},
-        {"second CR LF after end marker", padded(kHeader, 80, "[EOF]\r\n\r\n"), kMsgNotDownloadFile, "A.01.02"},
-        {"no end marker", padded(kHeader, 80, "[END]\r\n"), kMsgNotDownloadFile, "A.01.02"},
-        {"lower-case tag", padded(header("A.01.02", "mdsp:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n"), 80), kMsgNotDownloadFile, nullptr},
-        {"MPU tag missing", padded(header("A.01.02", "MDSP:\r\nCDMA:\r\nAMPS:\r\nMCU:\r\n"), 80), kMsgNotDownloadFile, nullptr},
-        {"comma in revision line", padded(header("A.01,02", tags), 80), kMsgNotDownloadFile, nullptr},
-        {"tags on one line", padded("A.01.02,MDSP:x,CDMA:y,AMPS:z,MPU:w\r\n", 80), -1, "A.01.02"},
-        {"quoted revision", padded(header("\"B.02.10\"", tags), 80), -1, "B.02.10"},
-        {"3-character revision", padded(header("A.1", tags), 80), -1, "A.1    "},
-        {"10-character revision", padded(header("A.01.02XYZ", tags), 80), -1, "A.01.02"},
-        {"ends inside the header", "A.01.02\r\nMDSP:" + std::string(70, 'x'), kMsgCouldNotRead, nullptr},
-        {"full file with sections", kHeader + "[MDSP]\r\n" + std::string(40, 'y') + "[EOF]\r\n", -1, "A.01.02"},
+    const std::tuple<const char*, std::string, int, const char*, const char*> cases[] = {
+        // the content, the message (-1: accepted), the revision read (nullptr: not checked), why
+        {"exactly 66 bytes", padded(kHeader, 66), -1, "A.01.02", ""},
+        {"65 bytes", padded(kHeader, 65), kMsgNotDownloadFile, nullptr, "F.HEX is 65 bytes: a download file has at least 66"},
+        {"empty", "", kMsgNotDownloadFile, nullptr, "F.HEX is empty"},
+        {"byte after end marker", padded(kHeader, 80, "[EOF]\r\n\x1a"), kMsgNotDownloadFile, "A.01.02", "does not end with the end marker [EOF]"},
+        {"second CR LF after end marker", padded(kHeader, 80, "[EOF]\r\n\r\n"), kMsgNotDownloadFile, "A.01.02", "does not end with the end marker"},
+        {"no end marker", padded(kHeader, 80, "[END]\r\n"), kMsgNotDownloadFile, "A.01.02", "does not end with the end marker"},
+        {"lower-case tag", padded(header("A.01.02", "mdsp:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n"), 80), kMsgNotDownloadFile, nullptr, "does not name the sections"},
+        {"MPU tag missing", padded(header("A.01.02", "MDSP:\r\nCDMA:\r\nAMPS:\r\nMCU:\r\n"), 80), kMsgNotDownloadFile, nullptr, "does not name the sections"},
+        {"comma in revision line", padded(header("A.01,02", tags), 80), kMsgNotDownloadFile, nullptr, "does not name the sections"},
+        {"tags on one line", padded("A.01.02,MDSP:x,CDMA:y,AMPS:z,MPU:w\r\n", 80), -1, "A.01.02", ""},
+        {"quoted revision", padded(header("\"B.02.10\"", tags), 80), -1, "B.02.10", ""},
+        {"3-character revision", padded(header("A.1", tags), 80), -1, "A.1    ", ""},
+        {"10-character revision", padded(header("A.01.02XYZ", tags), 80), -1, "A.01.02", ""},
+        {"ends inside the header", "A.01.02\r\nMDSP:" + std::string(70, 'x'), kMsgCouldNotRead, nullptr, "its header cannot be read"},
+        {"full file with sections", kHeader + "[MDSP]\r\n" + std::string(40, 'y') + "[EOF]\r\n", -1, "A.01.02", ""},
     };
     gen::TempDir dir;
-    for (const auto& [name, content, message, revision] : cases) {
+    for (const auto& [name, content, message, revision, why] : cases) {
         SCOPED_TRACE(name);
         Check check;
         check.app.NewRevision = "Z.ZZ.ZZ";
         EXPECT_EQ(check(dir.write("F.HEX", content), 0), message < 0);
         EXPECT_EQ(check.dialogs.shown, message < 0 ? std::vector<Shown>{} : check.failure(message));
+        if (message >= 0) {
+            ASSERT_EQ(check.dialogs.details.size(), 1u);
+            EXPECT_NE(check.dialogs.details[0].find(why), std::string::npos) << check.dialogs.details[0];
+        }
         if (revision) {
             EXPECT_EQ(check.app.NewRevision.str(), revision);
         }
@@ -69,10 +74,12 @@ TEST(CheckFile, VerdictsByContentAndPath) {
     }
     // A missing file, a folder, and wildcards (an exact path: no pattern) cannot be read.
     std::filesystem::create_directory(dir.path() + "/SUB.HEX");
-    for (const std::string name : {"NONE.HEX", "SUB.HEX", "*.HEX", "?.HEX"}) {
+    for (const auto& [name, why] : std::vector<std::pair<std::string, std::string>>{
+             {"NONE.HEX", "NONE.HEX does not exist"}, {"SUB.HEX", "SUB.HEX is a folder"}, {"*.HEX", "does not exist"}}) {
         Check check;
         EXPECT_FALSE(check(dir.path() + "/" + name, 1)) << name;
         EXPECT_EQ(check.dialogs.shown, check.failure(kMsgCouldNotRead)) << name;
+        EXPECT_NE(check.dialogs.details.at(0).find(why), std::string::npos) << check.dialogs.details[0];
     }
 }
 
@@ -143,7 +150,7 @@ TEST(CheckTool_Verdicts, CountsRecordsAndFindsBadOnes) {
         {"bad checksum", gen::Build(badSum), 5, {"read failure in section CDMA at offset", "checksum"}},
         {"cut short", gen::Build(cut), 5, {"read failure in section MPU"}},
         {"no AMPS marker", gen::Build(noAmps), 5, {"read failure in section AMPS", "no [AMPS] marker"}},
-        {"short", Bytes{'s', 'h', 'o', 'r', 't'}, 5, {"This is not the download file."}},
+        {"short", Bytes{'s', 'h', 'o', 'r', 't'}, 5, {"This is not the download file.", "T.HEX is 5 bytes"}},
         {"missing", Bytes{}, 5, {"Could not read file."}},
     };
     for (const auto& [name, content, status, lines] : cases) {

@@ -205,14 +205,27 @@ TEST(Download_Success, ProgressNeverStepsBack) {
 }
 
 TEST(Download_Failure, EveryFaultEndsWithTheMessageOnPageZero) {
-    const std::pair<std::string, int64_t> cases[] = {  // the instrument's fault, its ceiling in s
-        {"restart:P3:2:3", 60}, {"abort:OPEN", 60}, {"abort:DL:5", 60}, {"abort:DLE:2", 60},
-        {"abort:EP:3", 60}, {"abort:CLOSE", 60}, {"abort:REVC", 60}, {"silent:OPEN", 970},
-        {"silent:SP3", 60}, {"silent:DL:5", 60}, {"silent:DLE:1", 200}, {"silent:EP", 60},
-        {"silent:CLOSE", 60}, {"silent:REVC", 60}, {"silent:REBOOT", 120}, {"refuse:EP:2", 60},
-        {"garble:DL:3", 60}, {"dsr:DL:4", 60}, {"hangup:DL:6", 60}, {"wrong REVC", 60},
+    const std::tuple<std::string, int64_t, std::string> cases[] = {
+        // the instrument's fault, its ceiling in s, the start of the reason given
+        {"restart:P3:2:3", 60, "The instrument asked a third time to restart a memory area"},
+        {"abort:OPEN", 60, "The instrument asked to abort the download"},
+        {"abort:DL:5", 60, "The instrument asked to abort the download"},
+        {"abort:DLE:2", 60, "The instrument asked to abort"}, {"abort:EP:3", 60, "The instrument asked to abort"},
+        {"abort:CLOSE", 60, "The instrument asked to abort"}, {"abort:REVC", 60, "The instrument asked to abort"},
+        {"silent:OPEN", 970, "The instrument did not answer \"OPEN\", also when it was sent again."},
+        {"silent:SP3", 60, "The instrument did not answer \"SP3\""},
+        {"silent:DL:5", 60, "The instrument did not answer \"DL\""},
+        {"silent:DLE:1", 200, "The instrument did not answer \"DLE\""},
+        {"silent:EP", 60, "The instrument did not answer \"EP\""}, {"silent:CLOSE", 60, "The instrument did not answer \"CLOSE\""},
+        {"silent:REVC", 60, "The instrument did not answer \"REVC\""},
+        {"silent:REBOOT", 120, "The instrument did not answer \"REBOOT\""},
+        {"refuse:EP:2", 60, "The instrument did not answer \"EP\""},
+        {"garble:DL:3", 60, "The instrument did not answer \"DL\""},
+        {"dsr:DL:4", 60, "The instrument restarted before it answered."},
+        {"hangup:DL:6", 60, "The serial port failed"},
+        {"wrong REVC", 60, "It confirmed "},
     };
-    for (const auto& [fault, maxSeconds] : cases) {
+    for (const auto& [fault, maxSeconds, reason] : cases) {
         SCOPED_TRACE(fault);
         InstrumentOptions o = withFault(fault == "wrong REVC" ? "" : fault);
         o.wrongRevc = fault == "wrong REVC";
@@ -220,6 +233,10 @@ TEST(Download_Failure, EveryFaultEndsWithTheMessageOnPageZero) {
         r.choose(gen::Build(standard(6)));
         EXPECT_FALSE(r.download());
         EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"critical", "Download failed."}}));
+        // The reason, and what the instrument is left in, below the message.
+        ASSERT_EQ(r.dialogs.details.size(), 1u);
+        EXPECT_NE(r.dialogs.details[0].find(reason), std::string::npos) << r.dialogs.details[0];
+        EXPECT_NE(r.dialogs.details[0].find(fault.starts_with("silent:REBOOT") ? "download mode" : "The instrument "), std::string::npos);
         EXPECT_EQ(r.view.pages.back(), 0);
         EXPECT_FALSE(r.world.instrument->confirmed());
         EXPECT_EQ(r.view.animation, (std::vector<bool>{true, false}));

@@ -13,6 +13,7 @@ namespace zx917 {
 void TerminalDialogs::critical(const std::string& text, const std::string& detail) {
     ++criticals_;
     last_ = text;
+    lastDetail_ = detail;
     if (onMessage) onMessage("critical", text, detail);
     if (quiet_) return;
     std::cerr << CrLfToLf(text) << std::endl;

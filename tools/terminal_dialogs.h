@@ -36,6 +36,7 @@ public:
     // A question was answered with Cancel: the engineer stopped.
     bool declined() const { return declined_; }
     const std::string& lastMessage() const { return last_; }
+    const std::string& lastDetail() const { return lastDetail_; }
 
 private:
     bool ask(const std::string& text, bool cancelByDefault);
@@ -43,6 +44,7 @@ private:
     bool assumeYes_;
     bool quiet_ = false;
     int criticals_ = 0;
+    std::string lastDetail_;
     bool declined_ = false;
     std::string last_;
     std::vector<std::string> answeredOk_;

@@ -54,6 +54,12 @@ public:
     std::function<void()> identificationFailed;
     std::function<void(bool confirmed)> transferEnded;
 
+    // What the instrument is left in, in the words an engineer acts on.
+    std::string InstrumentState() const;
+    // Why the last run failed and what the instrument is left in: the detail of "Download
+    // failed.".
+    std::string FailureDetail() const;
+
     int32_t TotalSize1() const { return p_.app.DownloadFileLength; }
     std::string RemTimeFormat(int32_t bytes) const;
     int32_t EstimatedTime = 0;

@@ -12,7 +12,8 @@ bool FirmwareOperations::StartDownload(const ChosenFile& chosen) {
     // Removed, replaced or changed since its check: nothing of it is sent.
     if (!chosen.unchangedOnDisk()) {
         p_.dialogs.beep();
-        p_.dialogs.critical(p_.texts.MessageTable[kMsgCouldNotRead]);
+        p_.dialogs.critical(p_.texts.MessageTable[kMsgCouldNotRead],
+                            chosen.path + " changed since it was checked: nothing of it was sent.");
         p_.view.GoToPage(2);
         return false;
     }
@@ -24,7 +25,7 @@ bool FirmwareOperations::StartDownload(const ChosenFile& chosen) {
     p_.view.setAnimationPlaying(false);
     if (transferEnded) transferEnded(app.StepResult);
     if (!app.StepResult) {
-        p_.dialogs.critical(p_.texts.MessageTable[kMsgDownloadFailed]);
+        p_.dialogs.critical(p_.texts.MessageTable[kMsgDownloadFailed], FailureDetail());
         p_.view.GoToPage(0);
         return false;
     }

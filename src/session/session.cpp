@@ -87,18 +87,7 @@ void Session::interrupt(const std::string& why) {
 }
 
 std::string Session::instrumentState() const {
-    const LineLog& line = world_.engine.lineLog();
-    const int32_t records = line.recordsSent;
-    if (!ops_.inDownloadMode && !line.confirmedRevision.empty()) {
-        return "The instrument confirmed " + StripFillers(line.confirmedRevision) + " and restarts with it.";
-    }
-    if (!ops_.inDownloadMode) return "The instrument was left as it was.";
-    if (records > 0) {
-        return "The instrument holds an incomplete download (" + std::to_string(records) +
-               " records sent) and is in its download mode: switch it off and on, then download "
-               "again.";
-    }
-    return "The instrument is in its download mode: switch it off and on to bring it back.";
+    return ops_.InstrumentState();
 }
 
 void Session::end(const std::string& outcome) {

@@ -26,9 +26,9 @@ bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json
     dialogs.setQuiet(json.on());
     if (!json.on()) std::cout << path << ":\n";
     if (!CheckDownloadFile({app, file, dialogs, texts}, path, 0)) {
-        if (!json.on()) std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n";
-        json.send("check",
-                  {{"file", path}, {"ok", false}, {"error", CrLfToLf(dialogs.lastMessage())}});
+        if (!json.on()) std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n  " << dialogs.lastDetail() << "\n";
+        json.send("check", {{"file", path}, {"ok", false}, {"error", CrLfToLf(dialogs.lastMessage())},
+                            {"detail", dialogs.lastDetail()}});
         return false;
     }
     const FileScan scan = ScanDownloadFile(path, true);

@@ -104,8 +104,9 @@ bool ApplyRunEvent(RowView& row, const QByteArray& line) {
 }
 
 void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string& lastError) {
-    // The program's own message says best what went wrong; its last words otherwise.
-    const std::string why = !row.message.empty() ? row.message : lastError;
+    // The program's own message says best what went wrong, its detail why; its last words
+    // otherwise.
+    const std::string why = !row.detail.empty() ? row.detail : !row.message.empty() ? row.message : lastError;
     if (crashed) {
         // One run's crash is that row's failure and nothing else's.
         row.state = RowState::Failed;
@@ -139,7 +140,8 @@ void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string&
             break;
         case kExitPort:
             row.state = RowState::Failed;
-            row.result = why.empty() ? "failed: the port could not be opened" : "failed: " + why;
+            row.result = row.message.empty() ? withDetail("failed: the port could not be opened", lastError)
+                                             : "failed: " + row.message + (row.detail.empty() ? "" : " (" + row.detail + ")");
             break;
         case kExitSilent:
             row.state = RowState::Failed;
@@ -147,7 +149,8 @@ void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string&
             break;
         case kExitRefused:
             row.state = RowState::Failed;
-            row.result = withDetail("failed: the download file was refused", why);
+            row.result = withDetail("failed: the download file was refused",
+                                    row.message.empty() ? why : row.message + " " + row.detail);
             break;
         case kExitUsage:
             row.state = RowState::Failed;
