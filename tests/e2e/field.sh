@@ -76,7 +76,8 @@ signals)
     for signal in INT TERM; do
         start_sim com1 --line-rate
         before="$(stty -F "$slave" -g)"
-        rm -f "$ZX917_HISTORY"
+        # The last run's events gone first: the wait below must see this run's records.
+        rm -f "$ZX917_HISTORY" "$work/events" "$work/err"
         "$bin/zx917-download" download --port "$work/com1" --file "$work/NEW.HEX" --yes --json \
             >"$work/events" 2>"$work/err" &
         dl=$!
@@ -119,6 +120,18 @@ end = events[-1]
 assert end["event"] == "end" and end["outcome"] == "success" and end["exit_status"] == 0, end
 assert end["instrument"] == "The instrument confirmed A.02.00 and restarts with it.", end
 PY
+    # An instrument that does not answer: each time-out is said as it happens, in the JSON and on
+    # the terminal, long before the end.
+    stop_sim
+    start_sim com1 --fault silent:MAINTENANCE:DOWNLOAD
+    ZX917_TICK_MS=20 timeout 60 "$bin/zx917-download-fasttick" identify --download-mode --port "$work/com1" \
+        --json >"$work/events" 2>"$work/err"
+    expect_in '"event": "resend", "command": "MAINTENANCE:DOWNLOAD", "resend": "1 of 1"' "$work/events"
+    expect_in '"event": "timeout", "command": "MAINTENANCE:DOWNLOAD"' "$work/events"
+    ZX917_TICK_MS=20 timeout 60 "$bin/zx917-download-fasttick" identify --download-mode --port "$work/com1" \
+        >"$work/out" 2>"$work/err"
+    expect_in 'No answer to "MAINTENANCE:DOWNLOAD": sent again (1 of 1)' "$work/err"
+    expect_in 'No answer to "MAINTENANCE:DOWNLOAD": given up' "$work/err"
     ;;
 inhibit)
     # A private bus with a stand-in logind: the inhibitor is taken at Execute and its file
@@ -167,7 +180,7 @@ enter)
         "$bin/zx917-mkfile" --revision "$file" --bytes 8000 "$work/NEW.HEX" >/dev/null
         start_sim com1 --revision "$instrument"
         # Enter is pressed once the question is on the screen, as a person would.
-        rm -f "$work/keys"
+        rm -f "$work/keys" "$work/out"
         mkfifo "$work/keys"
         timeout 60 script -qec "$bin/zx917-download download --port $work/com1 --file $work/NEW.HEX" \
             /dev/null <"$work/keys" >"$work/out" 2>&1 &

@@ -64,6 +64,12 @@ public:
                 }});
         }
         if (trace) inhibitor.onNote = [this](const std::string& n) { trace->event(n); };
+        // Each time-out is said as it happens, so that a silent instrument does not look like a
+        // program that hangs.
+        engine.setTrace([this](const std::string& e) {
+            if (trace) trace->event(e);
+            sayTimeOut(e);
+        });
         if (o.hardwareChanged) dialogs.answerOk(texts.MessageTable[kMsgHardwareChange]);
         if (o.alsoNewer) dialogs.answerOk(texts.MessageTable[kMsgCurrentIsNewer]);
         if (o.start) dialogs.answerOk(texts.QuestionTable[kQstStart]);
@@ -97,12 +103,9 @@ public:
         view.silent = o.json;
         view.onProgress = [this](int32_t bytes, int32_t total, const std::string& remaining) {
             const LineLog& line = engine.lineLog();
-            if (line.resends > resendsSaid_)
-                json.send("resend", {{"resends", int64_t{line.resends}}});
             if (line.restarts > restartsSaid_) {
                 json.send("restart", {{"restarts", int64_t{line.restarts}}});
             }
-            resendsSaid_ = line.resends;
             restartsSaid_ = line.restarts;
             json.progress(line.recordsSent, bytes, total, remaining, remaining == "00:00");
         };
@@ -208,7 +211,22 @@ public:
     int stoppedBy = 0;
 
 private:
-    int32_t resendsSaid_ = 0;
+    // "time-out, resend 1 of 2: *IDN?" and "time-out, given up: *IDN?", as the engine notes them.
+    void sayTimeOut(const std::string& e) {
+        const std::string resend = "time-out, resend ", givenUp = "time-out, given up: ";
+        if (e.starts_with(resend)) {
+            const std::size_t colon = e.find(": ");
+            const std::string command = colon == std::string::npos ? "" : e.substr(colon + 2);
+            const std::string count = e.substr(resend.size(), colon - resend.size());  // "1 of 2"
+            json.send("resend", {{"command", command}, {"resend", count}, {"resends", int64_t{engine.lineLog().resends + 1}}});
+            if (!json.on()) std::cerr << "No answer to \"" << command << "\": sent again (" << count << ")" << std::endl;
+        } else if (e.starts_with(givenUp)) {
+            const std::string command = e.substr(givenUp.size());
+            json.send("timeout", {{"command", command}});
+            if (!json.on()) std::cerr << "No answer to \"" << command << "\": given up" << std::endl;
+        }
+    }
+
     int32_t restartsSaid_ = 0;
 };
 
