@@ -102,7 +102,7 @@ TEST(History_Record, RowsComeBackAsWrittenAndFiltered) {
 TEST(History_Record, ProblemsSaidOncePerAttemptAndNothingWritten) {
     const std::string ours = "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) + ";";
     const std::pair<std::string, const char*> cases[] = {  // SQL that makes the file, what is said
-        {"", "cannot be opened"},
+        {"", "plain is a file, so the folder"},
         {"garbage", "cannot be read"},
         {"CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT);" + ours + " PRAGMA user_version = 3;", "newer version"},
         {"CREATE TABLE notes (t TEXT); PRAGMA application_id = 1234;", "belongs to another program"},

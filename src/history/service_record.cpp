@@ -11,6 +11,7 @@
 #include <thread>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -175,6 +176,21 @@ std::string foreignness(sqlite3* db) {
     return {};
 }
 
+// Why the record cannot be opened, in the words that say what to fix.
+std::string unopenable(const std::string& folder, const std::string& sqliteWhy) {
+    std::error_code ec;
+    std::filesystem::path up = folder;
+    while (!up.empty() && !std::filesystem::exists(up, ec)) up = up.parent_path();
+    if (!up.empty() && !std::filesystem::is_directory(up, ec)) {
+        return up.string() + " is a file, so the folder " + folder + " cannot be made.";
+    }
+    if (up.string() != folder) return "the folder " + folder + " cannot be made in " + up.string() + ".";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "the folder " + folder + " is read-only for this user (" + std::strerror(errno) + ").";
+    }
+    return "SQLite says: " + sqliteWhy + ".";
+}
+
 }  // namespace
 
 std::string DefaultHistoryPath() {
@@ -262,12 +278,13 @@ bool ServiceRecord::open() {
         const std::string why = reason(db_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        fail("cannot be opened (" + why + ")");
+        fail("cannot be opened: " + unopenable(folder.string(), why) +
+             " Give the record another place with --history FILE or ZX917_HISTORY.");
         return false;
     }
     sqlite3_busy_handler(db_, Busy, this);
     if (const std::string foreign = foreignness(db_); !foreign.empty()) {
-        fail(foreign + "; it is never written");
+        fail(foreign + "; it is never written. Give the record another place with --history FILE or ZX917_HISTORY.");
         return false;
     }
     const int64_t version = pragma(db_, "user_version");
