@@ -26,8 +26,9 @@ void TerminalDialogs::critical(const std::string& text, const std::string& detai
     }
 }
 
-bool TerminalDialogs::question(const std::string& text, bool cancelByDefault) {
+bool TerminalDialogs::question(const std::string& text, bool cancelByDefault, const std::string& detail) {
     last_ = text;
+    if (!quiet_ && !detail.empty()) std::cerr << "  " << detail << std::endl;
     const bool ok = ask(text, cancelByDefault);
     declined_ = declined_ || !ok;
     if (onAnswer) onAnswer(text, ok);

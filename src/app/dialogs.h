@@ -15,8 +15,10 @@ public:
     // OK and Cancel; true when OK was pressed. Closing the box counts as Cancel. A question
     // whose OK is dangerous (firmware for other hardware, a downgrade) has Cancel as its
     // default: Enter, the key that gets an engineer through a wizard, says Cancel.
-    virtual bool question(const std::string& text, bool cancelByDefault) = 0;
-    bool question(const std::string& text) { return question(text, false); }
+    // The detail, when there is one, says below the question what it is about.
+    virtual bool question(const std::string& text, bool cancelByDefault, const std::string& detail) = 0;
+    bool question(const std::string& text, bool cancelByDefault) { return question(text, cancelByDefault, {}); }
+    bool question(const std::string& text) { return question(text, false, {}); }
     virtual void information(const std::string& text) = 0;
     virtual void beep() = 0;
 };

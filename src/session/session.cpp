@@ -86,6 +86,12 @@ void Session::interrupt(const std::string& why) {
     world_.engine.stop(why);
 }
 
+std::string Session::chosenFileWords() const {
+    if (!chosen_) return {};
+    return "The file " + std::filesystem::path(chosen_->path).filename().string() + ", revision " +
+           StripFillers(chosen_->revision.str()) + ".";
+}
+
 std::string Session::instrumentState() const {
     return ops_.InstrumentState();
 }

@@ -59,6 +59,8 @@ public:
     bool interrupted() const { return interrupted_; }
     // What the instrument is left in, in one line for the engineer.
     std::string instrumentState() const;
+    // The chosen file as the question before the start names it: its name and revision.
+    std::string chosenFileWords() const;
     bool attemptOpen() const { return recorder_ != nullptr && recorder_->inProgress(); }
     // From Execute until the run has ended (before its message is shown).
     bool transferring() const { return transferring_; }

@@ -27,8 +27,9 @@ public:
         details.push_back(detail);
     }
     using Dialogs::question;
-    bool question(const std::string& text, bool cancelByDefault) override {
+    bool question(const std::string& text, bool cancelByDefault, const std::string& detail) override {
         shown.push_back({"question", text});
+        questionDetails.push_back(detail);
         if (cancelByDefault) cancelDefaults.push_back(text);
         if (answers.empty()) return false;
         const bool a = answers.front();
@@ -41,6 +42,7 @@ public:
     std::vector<Shown> shown;
     std::vector<std::string> cancelDefaults;  // the questions asked with Cancel as their default
     std::vector<std::string> details;  // each critical message's detail, in order
+    std::vector<std::string> questionDetails;  // each question's detail, in order
     std::deque<bool> answers;  // OK = true; when empty, Cancel
 };
 

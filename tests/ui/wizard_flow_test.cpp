@@ -117,6 +117,7 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              r.dialogs.answers = {true};
              r.click(r.w().CmdNext[3]);
              EXPECT_TRUE(r.world.instrument->confirmed());
+             EXPECT_EQ(r.dialogs.questionDetails, std::vector<std::string>{"The file NEW.HEX, revision A.02.00."});
              EXPECT_EQ(r.w().RemTime[4]->text(), "00:00");
              EXPECT_FALSE(r.w().Animation1->playing());
          }, 5, {kStart}, true, 0},

@@ -177,38 +177,39 @@ TEST(Wizard_Pages, RevisionFontFromTheFontList) {
     }
 }
 
-// Names that do not fit their box keep both ends, with an ellipsis between them, the brackets
-// clear of them, and the whole name in the tooltip.
-TEST(Wizard_Pages, LongFileNamesElidedInTheMiddle) {
-    const QString names[] = {"GOOD_SMALL.HEX", "WWWWWWWW.HEX", "A_VERY_LONG_FIRMWARE_NAME.HEX",
-                             "NEW.HEX"};
-    for (const QString& full : names) {
+// Names that do not fit their box are shown whole in a smaller font, down to 7 pt (two files
+// that differ only in their middle stay apart); only past that are they elided in the middle,
+// keeping both ends. The whole name is the tooltip, and the brackets stand clear of the box.
+TEST(Wizard_Pages, LongFileNamesShownWholeWhereTheyCanBe) {
+    const std::pair<QString, bool> names[] = {  // the name, shown whole on every page
+        {"NEW.HEX", true}, {"GOOD_SMALL.HEX", true}, {"GOOD_MEDIUM.HEX", true}, {"WWWWWWWW.HEX", true},
+        {"ZX917_FIRMWARE_RELEASE_CANDIDATE_2026_A0300_FINAL.HEX", false}};
+    for (const auto& [full, whole] : names) {
         SCOPED_TRACE(full.toStdString());
         WizardRig r;
+        const qreal designed = r.w().NewFirmFile[2]->font().pointSizeF();
         ui::SetCaption(r.w().NewFirmFile[2], full);
         for (int n : {2, 3, 4, 5}) {
             r.w().GoToPage(n);
             const ui::NameLabel* l = r.w().NewFirmFile[n];
-            const QString shown = l->text();
+            const QString shown = QString(l->text()).remove('\n');
             const QFontMetrics fm(l->font());
-            EXPECT_LE(fm.horizontalAdvance(shown), l->contentsRect().width()) << n;
+            for (const QString& line : l->text().split('\n')) EXPECT_LE(fm.horizontalAdvance(line), l->contentsRect().width()) << n;
+            EXPECT_GE(l->font().pointSizeF(), ui::NameLabel::kSmallestPointSize);
+            EXPECT_LE(l->font().pointSizeF(), designed);
             EXPECT_EQ(l->toolTip(), full);
             EXPECT_EQ(l->name(), full);
-            if (fm.horizontalAdvance(full) <= l->contentsRect().width()) {
-                EXPECT_EQ(shown, full);
+            if (whole) {
+                EXPECT_EQ(shown, full) << n;
             } else {
                 EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-                EXPECT_EQ(shown.front(), full.front());
-                EXPECT_TRUE(shown.endsWith("X")) << shown.toStdString();
+                EXPECT_TRUE(shown.startsWith("ZX917_") && shown.endsWith("FINAL.HEX")) << shown.toStdString();
             }
-            // The brackets stand beside the box, not over it.
             int brackets = 0;
-            for (const QLabel* b :
-                 l->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            for (const QLabel* b : l->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
                 if (b->text() != "(" && b->text() != ")") continue;
                 ++brackets;
-                EXPECT_FALSE(l->geometry().intersects(b->geometry()))
-                    << b->objectName().toStdString();
+                EXPECT_FALSE(l->geometry().intersects(b->geometry())) << b->objectName().toStdString();
             }
             EXPECT_EQ(brackets, 2);
         }

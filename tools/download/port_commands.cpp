@@ -331,7 +331,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     if (!session.confirmNewerOrEqual()) return stop(kExitDeclined);
     if (!session.prepare()) return stop(kExitRefused);
     if (!o.json) std::cout << "download time: " << s.view.estimate << std::endl;
-    if (!s.dialogs.question(s.texts.QuestionTable[kQstStart])) return stop(kExitDeclined);
+    if (!s.dialogs.question(s.texts.QuestionTable[kQstStart], false, session.chosenFileWords())) return stop(kExitDeclined);
     const bool ok = session.execute();
     if (ok && !o.json) std::cout << "Download successfully completed." << std::endl;
     s.close();

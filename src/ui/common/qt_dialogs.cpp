@@ -29,8 +29,8 @@ void QtDialogs::critical(const std::string& text, const std::string& detail) {
     show(owner_, QMessageBox::Critical, text, QMessageBox::Ok, detail);
 }
 
-bool QtDialogs::question(const std::string& text, bool cancelByDefault) {
-    return show(owner_, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, {},
+bool QtDialogs::question(const std::string& text, bool cancelByDefault, const std::string& detail) {
+    return show(owner_, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, detail,
                 cancelByDefault) == QMessageBox::Ok;
 }
 

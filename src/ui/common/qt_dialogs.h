@@ -15,7 +15,7 @@ public:
     using Dialogs::critical;
     void critical(const std::string& text, const std::string& detail) override;
     using Dialogs::question;
-    bool question(const std::string& text, bool cancelByDefault) override;
+    bool question(const std::string& text, bool cancelByDefault, const std::string& detail) override;
     void information(const std::string& text) override;
     void beep() override;
 

@@ -90,7 +90,7 @@ void FrmMain::CmdNext_Click(int16_t index) {
             session_.prepare();
             break;
         case 3:
-            if (!p_.dialogs.question(p_.world.texts.QuestionTable[kQstStart])) break;
+            if (!p_.dialogs.question(p_.world.texts.QuestionTable[kQstStart], false, session_.chosenFileWords())) break;
             GoToPage(4);
             session_.execute();
             sayIfNotRecorded();
