@@ -151,9 +151,19 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     Instrument good(dir.path(), 3, {"--expect", QString::fromStdString(file)});
     Instrument good2(dir.path(), 4, {"--expect", QString::fromStdString(file)});
     station::StationOptions o = startedBatch(dir, file);
-    o.ports = {silent.path(), aborting.link(), good.link(), good2.link()};
+    // The last by a stable name, as a cable's /dev/serial/by-id/ name: its column shows its end.
+    const std::string byId = dir.path() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
+    std::filesystem::create_directories(dir.path() + "/serial/by-id");
+    std::filesystem::create_symlink(good2.link(), byId);
+    o.ports = {silent.path(), aborting.link(), good.link(), byId};
     Station s(o, true);
     ASSERT_EQ(s.window->rows(), 4);
+    auto* table = s.window->findChild<QTableWidget*>();
+    ASSERT_TRUE(test::waitFor("the port's name given way at its start", [&] {
+        const QString shown = table->item(3, 0)->text();
+        return shown.startsWith(QChar(0x2026)) && shown.endsWith("UART_A1B2C3D4-if00-port0");
+    }, kStep)) << table->item(3, 0)->text().toStdString() << " in " << table->columnWidth(0) << " px";
+    EXPECT_EQ(table->item(3, 0)->toolTip().toStdString(), byId);
     ASSERT_TRUE(s.allEnded(120000));
     EXPECT_EQ(s.window->row(0).state, RowState::Failed);
     EXPECT_EQ(s.window->row(0).result, "failed: the instrument did not answer");

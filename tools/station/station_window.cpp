@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -84,7 +85,12 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     header->setSectionResizeMode(kColProgress, QHeaderView::Fixed);
     header->setSectionResizeMode(kColResult, QHeaderView::Stretch);
     table->setWordWrap(false);
-    table->setColumnWidth(kColPort, 130);
+    table->setColumnWidth(kColPort, 260);
+    // Stable names (/dev/serial/by-id/...) differ at their end: the port column gives way at
+    // its start.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == kColPort) showPorts();
+    });
     table->setColumnWidth(kColAdapter, 80);
     table->setColumnWidth(kColProgress, 100);
 
@@ -151,6 +157,15 @@ StationWindow::~StationWindow() {
     for (Row& r : rows_) r.run.reset();
 }
 
+void StationWindow::showPorts() {
+    const int room = table->columnWidth(kColPort) - 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) -
+                     table->style()->pixelMetric(QStyle::PM_IndicatorWidth) - 8;
+    for (int i = 0; i < rows(); ++i) {
+        QTableWidgetItem* item = table->item(i, kColPort);
+        item->setText(table->fontMetrics().elidedText(item->toolTip(), Qt::ElideLeft, room));
+    }
+}
+
 void StationWindow::addRow(const std::string& device, const QString& adapter, bool ticked) {
     const int i = table->rowCount();
     table->insertRow(i);
@@ -168,6 +183,7 @@ void StationWindow::addRow(const std::string& device, const QString& adapter, bo
     Row row;
     row.device = device;
     row.adapter = adapter;
+    QTimer::singleShot(0, this, [this] { showPorts(); });
     row.bar = new QProgressBar(table);
     row.bar->setRange(0, 1);
     row.bar->setValue(0);

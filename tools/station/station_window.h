@@ -107,6 +107,8 @@ private:
     void startDownload(int i);
     void startProbe(int i);
     void runEnded(int i, int status, bool crashed, const std::string& lastError);
+    // The ports' names as far as their column shows them, given way at their start.
+    void showPorts();
     // Answers the question a run asks, by the station's settings.
     void answerAsk(int i);
     void probeEnded(int i, int status);
