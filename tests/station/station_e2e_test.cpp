@@ -197,6 +197,8 @@ TEST(E2e_Station, AutomaticModeFindsEachNewInstrument) {
     o.ports = {dir.path() + "/sim1/com1"};  // nothing plugged in yet
     Station s(o);
     EXPECT_EQ(s.window->row(0).state, RowState::Waiting);  // asked again until one answers
+    QElapsedTimer batch;  // from before the first instrument is there
+    batch.start();
     // Plug in, wait for green; unplug, plug in the next.
     for (const QString serial : {"SN1001", "SN2002"}) {
         SCOPED_TRACE(serial.toStdString());
@@ -209,6 +211,12 @@ TEST(E2e_Station, AutomaticModeFindsEachNewInstrument) {
         unit.sim->stop();  // unplugged
     }
     EXPECT_EQ(record(o.history).size(), 2u);  // each instrument once, no click
+    // Both counted, and the batch timed from its first start, not from the last instrument's.
+    const QString summary = s.window->summaryText();
+    EXPECT_TRUE(summary.startsWith("Done 2, failed 0, skipped 0 (2 instruments)")) << summary.toStdString();
+    const QStringList mmss = summary.section("Total time ", 1).chopped(1).split(':');
+    ASSERT_EQ(mmss.size(), 2) << summary.toStdString();
+    EXPECT_GE(mmss[0].toInt() * 60 + mmss[1].toInt(), (batch.elapsed() - 1500) / 1000) << summary.toStdString();
 }
 
 // Instruments at the line's real rate and a 60 KB file: transfers long enough to act in.

@@ -221,6 +221,9 @@ bool StationWindow::chooseFile(const std::string& path) {
     fileRevision_ = checked->revision;
     hardwareAnswer_.reset();
     attempted_.clear();
+    ends_.clear();  // a new file is a new batch
+    batchTime_.invalidate();
+    batchEndedMs_ = -1;
     const std::string sha = Sha256Hex(*checked->bytes);
     fileSha256_ = sha;
     fileLabel->setText(QString("Revision %1   %2   SHA-256 %3")
@@ -272,10 +275,9 @@ void StationWindow::startDownload(int i) {
     if (alsoNewer->isChecked()) args << "--also-newer";
     if (hardwareAnswer_.value_or(false)) args << "--hardware-changed";
     if (!p_.options.history.empty()) args << "--history" << QString::fromStdString(p_.options.history);
-    if (!batchTime_.isValid() || batchEndedMs_ >= 0) {
-        if (!batchTime_.isValid() || quiet()) batchTime_.start();
-        batchEndedMs_ = -1;
-    }
+    // The batch is timed from its first start, however many instruments follow in a row.
+    if (!batchTime_.isValid()) batchTime_.start();
+    batchEndedMs_ = -1;
     r.view = RowView{};
     r.view.state = RowState::Identifying;
     r.downloading = true;
@@ -303,6 +305,7 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
     r.run.reset();
     r.downloading = false;
     ApplyRunExit(r.view, status, crashed, lastError);
+    ++ends_[r.view.state];  // each attempt counts, also the second on the same row
     if (forced) {
         r.view.state = RowState::Cancelled;
         r.view.result = "cancelled: the download program did not stop and was ended; switch the "
@@ -439,29 +442,17 @@ void StationWindow::paintRow(int i) {
 }
 
 void StationWindow::updateSummary() {
-    int done = 0, failed = 0, skipped = 0, cancelled = 0, running = 0;
-    for (const Row& r : rows_) {
-        switch (r.view.state) {
-            case RowState::Done:
-                ++done;
-                break;
-            case RowState::Failed:
-                ++failed;
-                break;
-            case RowState::Skipped:
-                ++skipped;
-                break;
-            case RowState::Cancelled:
-                ++cancelled;
-                break;
-            default:
-                running += r.run != nullptr && r.downloading;
-                break;
-        }
-    }
-    QString text = QString("Done %1, failed %2, skipped %3").arg(done).arg(failed).arg(skipped);
+    int running = 0;
+    for (const Row& r : rows_) running += r.run != nullptr && r.downloading;
+    const auto count = [this](RowState s) { return ends_.contains(s) ? ends_.at(s) : 0; };
+    const int cancelled = count(RowState::Cancelled);
+    QString text = QString("Done %1, failed %2, skipped %3")
+                       .arg(count(RowState::Done))
+                       .arg(count(RowState::Failed))
+                       .arg(count(RowState::Skipped));
     if (cancelled > 0) text += QString(", cancelled %1").arg(cancelled);
     if (running > 0) text += QString(", running %1").arg(running);
+    if (!attempted_.empty()) text += QString(" (%1 instruments)").arg(attempted_.size());
     if (batchTime_.isValid())
         text += ". Total time " + mmss(batchEndedMs_ >= 0 ? batchEndedMs_ : batchTime_.elapsed());
     summary->setText(text + ".");

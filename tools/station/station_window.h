@@ -15,6 +15,7 @@
 #include <chrono>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -135,6 +136,7 @@ private:
     QTimer pollTimer_;
     QElapsedTimer batchTime_;
     qint64 batchEndedMs_ = -1;
+    std::map<RowState, int> ends_;  // the batch's attempts by how they ended
     bool closing_ = false;
 };
 
