@@ -36,6 +36,7 @@ dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root"/usr/share/applications/com.quorvex.zx917a.desktop
 desktop-file-validate "$root"/usr/share/applications/com.quorvex.zx917station.desktop
 appstreamcli validate --no-net "$root"/usr/share/metainfo/com.quorvex.zx917a.metainfo.xml
+appstreamcli validate --no-net "$root"/usr/share/metainfo/com.quorvex.zx917station.metainfo.xml
 for f in /usr/share/icons/hicolor/scalable/apps/com.quorvex.zx917a.svg \
     /usr/share/icons/hicolor/256x256/apps/com.quorvex.zx917a.png \
     /usr/share/icons/hicolor/scalable/apps/com.quorvex.zx917station.svg \
@@ -47,6 +48,10 @@ for f in /usr/share/icons/hicolor/scalable/apps/com.quorvex.zx917a.svg \
     [ -s "$root$f" ] || { echo "missing: $f" >&2; exit 1; }
 done
 dpkg-deb -f "$deb" Recommends | grep -q qt6-wayland || { echo "no Recommends: qt6-wayland" >&2; exit 1; }
+for option in --json --yes --verify --csv --pdf --html --sha256 --history --answers-on-stdin; do
+    zcat "$root/usr/share/man/man1/zx917-download.1.gz" | grep -q -- "${option//-/\\-}" ||
+        { echo "zx917-download(1) does not name $option" >&2; exit 1; }
+done
 for section in "EXIT STATUS" "FILES" "ENVIRONMENT" "PORT ACCESS"; do
     for page in zx917a zx917-download; do
         zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.SH \"\?$section" ||

@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::cout << kUsage << "\n" << zx917::kExitStatusHelp;
+        // Every command's own options too, for the manual page made from this text.
+        if (!args.empty()) {
+            for (const auto& [name, text] : kCommandUsage) std::cout << "\nCommand " << name << ":\n  " << text;
+        }
         return args.empty() ? zx917::kExitUsage : zx917::kExitSuccess;
     }
     if (args[0] == "--version") {
