@@ -28,6 +28,14 @@ constexpr Said kSaid[] = {
 
 }  // namespace
 
+std::string ReasonWords(const std::string& reason) {
+    std::string why = reason.empty() ? "" : reason + ".";
+    for (const Said& s : kSaid) {
+        if (reason.starts_with(s.prefix)) why = s.before + reason.substr(std::string_view(s.prefix).size()) + s.after;
+    }
+    return why;
+}
+
 std::string FirmwareOperations::InstrumentState() const {
     const LineLog& line = p_.engine.lineLog();
     if (!inDownloadMode && !line.confirmedRevision.empty()) {
@@ -43,11 +51,7 @@ std::string FirmwareOperations::InstrumentState() const {
 
 std::string FirmwareOperations::FailureDetail() const {
     const LineLog& line = p_.engine.lineLog();
-    std::string why = line.failure.empty() ? "" : line.failure + ".";
-    for (const Said& s : kSaid) {
-        if (line.failure.starts_with(s.prefix))
-            why = s.before + line.failure.substr(std::string_view(s.prefix).size()) + s.after;
-    }
+    std::string why = ReasonWords(line.failure);
     const std::string announced = StripFillers(p_.app.NewRevision.str());
     if (!line.confirmedRevision.empty() && StripFillers(line.confirmedRevision) != announced) {
         why += " It confirmed " + StripFillers(line.confirmedRevision) + ", not " + announced + ".";

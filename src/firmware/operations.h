@@ -28,6 +28,9 @@ struct FirmwareParts {
     DownloadView& view;
 };
 
+// Why a run ended, as the engine notes it ("time-out, given up: REVC"), in an engineer's words.
+std::string ReasonWords(const std::string& reason);
+
 class FirmwareOperations {
 public:
     explicit FirmwareOperations(const FirmwareParts& parts) : p_(parts) {}

@@ -138,21 +138,34 @@ grep -q "is whole: 2 attempts" "$work/v" || fail "verify said: $(cat "$work/v")"
 "$dl" history --history "$rec" --csv | grep -qF "'=SUM(1).HEX" || fail "a formula in the CSV"
 [ "$("$dl" history --history "$rec" --instrument QUORVEX --json |
     python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')" = 2 ] || fail "--instrument in any case"
-"$dl" report 1 --history "$rec" --pdf "$work/report.pdf" --html "$work/report.html" ||
-    fail "report exited $?"
-pdftotext -layout "$work/report.pdf" "$work/report.txt" || fail "pdftotext"
-python3 - "$rec" "$work/report.txt" "$(sha256sum "$work/$formula" | cut -d' ' -f1)" <<'PY' || fail "the report"
-import sqlite3, sys
+# A failed attempt too: its report gives the reason and the file's size.
+start_sim h3 --revision A.01.00 --fault abort:DL:5
+"$dl" download --history "$rec" --port "$work/h3" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 &&
+    fail "a download the instrument aborted succeeded"
+for id in 1 3; do
+    "$dl" report $id --history "$rec" --pdf "$work/report$id.pdf" --html "$work/report$id.html" \
+        --customer "Acme Labs GmbH" --site "Building 4, Lab 2" || fail "report $id exited $?"
+    pdftotext -layout "$work/report$id.pdf" "$work/report$id.txt" || fail "pdftotext"
+done
+python3 - "$rec" "$work" <<'PY' || fail "the report"
+import datetime, pwd, sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 db.row_factory = sqlite3.Row
-r = db.execute("SELECT * FROM attempts WHERE id = 1").fetchone()
-text = open(sys.argv[2]).read()
-fields = [r["identity"], "SN0001234567", r["revision_before"], r["revision_announced"],
-          r["revision_confirmed"], r["file_name"], f'{r["file_size"]} bytes', sys.argv[3],
-          r["started"], r["ended"], r["user"], r["host"], r["port"], "success", r["row_hash"]]
-missing = [f for f in fields if not f or f not in text]
-if missing:
-    sys.exit(f"not in the report: {missing}\n{text}")
+for id, result in ((1, "Firmware A.02.00 was downloaded, and the instrument confirmed it."),
+                   (3, "did not complete (aborted by instrument). The instrument asked to abort")):
+    r = db.execute("SELECT * FROM attempts WHERE id = ?", (id,)).fetchone()
+    text = open(f"{sys.argv[2]}/report{id}.txt").read().replace("\ufb01", "fi").replace("\ufb02", "fl")
+    flat = " ".join(text.split())
+    local = lambda t: datetime.datetime.fromisoformat(t.replace("Z", "+00:00")).astimezone().strftime("%Y-%m-%d %H:%M")
+    engineer = pwd.getpwnam(r["user"]).pw_gecos.split(",")[0] or r["user"]
+    fields = ["ZX917 Firmware Service Report", "Quorvex ZX917", "SN0001234567", r["revision_before"],
+              r["file_name"], f'{r["file_size"]} bytes', r["file_sha256"][:32], local(r["started"]),
+              local(r["ended"]), engineer, "Acme Labs GmbH", "Building 4, Lab 2", result,
+              "Engineer's signature", f"Attempt {id} of the service record", r["row_hash"][:32]]
+    missing = [f for f in fields if not f or f not in flat]
+    lines = [l for l in text.splitlines() if "ZX917 Firmware Service Report" in l]
+    if missing or not lines or "history --verify" in flat or r["started"] in flat:
+        sys.exit(f"report {id}: missing {missing}\n{text}")
 PY
 sqlite3 "$rec" "UPDATE attempts SET revision_confirmed = 'A.09.99' WHERE id = 1" || fail "sqlite3"
 "$dl" history --history "$rec" --verify >"$work/v"
@@ -162,6 +175,6 @@ grep -q "^Row 1 of" "$work/v" || fail "verify said: $(cat "$work/v")"
 "$dl" report 1 --history "$rec" --pdf "$work/altered.pdf" 2>"$work/v" && fail "a report of an altered row"
 grep -q "row 1 of .* does not match" "$work/v" || fail "report said: $(cat "$work/v")"
 [ ! -e "$work/altered.pdf" ] || fail "a PDF of an altered row"
-[ "$("$dl" history --history "$rec" 2>/dev/null | grep -c 'ALTERED? ')" = 2 ] || fail "altered rows not marked"
+[ "$("$dl" history --history "$rec" 2>/dev/null | grep -c 'ALTERED? ')" = 3 ] || fail "altered rows not marked"
 "$dl" history --history "$rec" --json | grep -q '"unverified": true' || fail "altered rows not marked in JSON"
 echo "history: all cases as expected"

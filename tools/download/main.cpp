@@ -116,12 +116,20 @@ The record is --history FILE, else $ZX917_HISTORY, else $XDG_DATA_HOME/zx917/his
 (~/.local/share/zx917/...). It stays when the package is removed.
 )"},
     {"report",
-     R"(usage: zx917-download report ID (--pdf FILE | --html FILE) [--history FILE]
+     R"(usage: zx917-download report ID (--pdf FILE | --html FILE) [OPTIONS]
 
 One attempt of the service record (its id, as history --json shows it) as a one-page report
-for the customer: the instrument's identity and serial number, the revisions before,
-announced and confirmed, the file's name, size and SHA-256, the date and duration, the
-engineer and host, the adapter, the outcome, and the row's chain hash.
+for the customer: the result in words (with the reason for a failure), the instrument's model,
+serial number and firmware before and after, the file's name, size and SHA-256, the times in
+local time, the engineer, a line for the signature, and in its footer the attempt's id and
+record hash. An attempt whose row fails the record's hash chain gets no report.
+  --pdf FILE            write the report as PDF
+  --html FILE           write the report as HTML
+  --engineer NAME       the engineer's name (else the full name of the account that ran it)
+  --customer NAME       the customer's name (else a line to write it on)
+  --site NAME           where the instrument stands (else a line to write it on)
+  --history FILE        the service record (else $ZX917_HISTORY, else
+                        $XDG_DATA_HOME/zx917/history.sqlite)
 )"},
 };
 

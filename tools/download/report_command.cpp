@@ -1,11 +1,14 @@
 // zx917-download report: one attempt of the service record as a one-page document for the
 // customer, in PDF (Qt's own writer) or HTML.
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <pwd.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -13,6 +16,8 @@
 #include "download/commands.h"
 #include "download/exit_status.h"
 #include "download/options.h"
+#include "firmware/operations.h"
+#include "history/attempt.h"
 #include "history/service_record.h"
 #include "text/text_codec.h"
 
@@ -41,50 +46,83 @@ std::string duration(const Attempt& a) {
     return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
 }
 
-QString reportHtml(const Attempt& a) {
+// A time of the record (UTC) as the customer reads it: local, with the zone.
+QString localTime(const std::string& utc) {
+    if (utc.empty()) return "-";
+    const QDateTime t = QDateTime::fromString(QString::fromStdString(utc), Qt::ISODate);
+    return t.isValid() ? t.toLocalTime().toString("yyyy-MM-dd HH:mm t") : QString::fromStdString(utc);
+}
+
+// The login's full name, from the account's GECOS field; the login itself when it has none.
+std::string fullName(const std::string& login) {
+    const passwd* pw = ::getpwnam(login.c_str());
+    if (pw == nullptr || pw->pw_gecos == nullptr) return login;
+    const std::string gecos = pw->pw_gecos;
+    const std::string name = gecos.substr(0, gecos.find(','));
+    return name.empty() ? login : name;
+}
+
+// The result in words: what the instrument holds now, and for a failure why.
+std::string resultWords(const Attempt& a) {
+    const std::string announced = Latin1ToUtf8(StripFillers(a.revisionAnnounced));
+    if (a.running) return "The download was still running when this report was made.";
+    if (a.outcome == kOutcomeSuccess) {
+        return "Firmware " + Latin1ToUtf8(a.revisionConfirmed) + " was downloaded, and the instrument confirmed it.";
+    }
+    std::string words = "The download of firmware " + (announced.empty() ? std::string("-") : announced) + " did not complete (" +
+                        OutcomeWords(a.outcome) + ").";
+    if (const std::string why = ReasonWords(a.reason); !why.empty()) words += " " + why;
+    return words;
+}
+
+struct ReportFields {
+    std::string engineer, customer, site;
+};
+
+QString reportHtml(const Attempt& a, const ReportFields& f) {
     std::string adapter = a.usbVendor.empty() ? "-" : a.usbVendor + ":" + a.usbProduct;
     if (!a.usbSerial.empty()) adapter += ", serial " + a.usbSerial;
-    if (!a.driver.empty()) adapter += ", " + a.driver;
-    if (!a.byId.empty()) adapter += ", " + a.byId;
-    const std::vector<std::pair<const char*, std::string>> rows = {
-        {"Attempt", std::to_string(a.id)},
-        {"Instrument", Latin1ToUtf8(a.identity.empty() ? "-" : a.identity)},
-        {"Serial number", Latin1ToUtf8(serialOf(a.identity))},
-        {"Revision before", Latin1ToUtf8(StripFillers(a.revisionBefore))},
-        {"Revision announced", Latin1ToUtf8(StripFillers(a.revisionAnnounced))},
-        {"Revision confirmed", Latin1ToUtf8(a.revisionConfirmed.empty() ? "-" : a.revisionConfirmed)},
-        {"Download file", ValidUtf8(a.fileName)},
-        {"File size", std::to_string(a.fileSize) + " bytes"},
-        {"File SHA-256", a.fileSha256},
-        {"Started (UTC)", a.started},
-        {"Ended (UTC)", a.ended.empty() ? "-" : a.ended},
-        {"Duration", duration(a)},
-        {"Engineer", ValidUtf8(a.user)},
-        {"Host", ValidUtf8(a.host)},
-        {"Port", ValidUtf8(a.port)},
-        {"Adapter", ValidUtf8(adapter)},
-        {"Outcome", a.running ? "running" : OutcomeWords(a.outcome)},
-        {"Records sent", std::to_string(a.recordsSent)},
-        {"Record chain hash", a.rowHash.empty() ? "-" : a.rowHash},
+    const std::string engineer = f.engineer.empty() ? fullName(a.user) : f.engineer;
+    const auto rows = [](const std::vector<std::pair<const char*, QString>>& fields) {
+        QString out = "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"font-size: 10pt\">";
+        for (const auto& [name, value] : fields)
+            out += "<tr><td width=\"28%\" style=\"color: #555555\">" + html(name) + "</td><td>" + value + "</td></tr>";
+        return out + "</table>";
     };
+    const auto text = [](const std::string& utf8) { return html(utf8.empty() ? "-" : utf8); };
+    const QString blank = "<span style=\"color: #999999\">____________________________</span>";
     QString out =
-        "<html><head><meta charset=\"utf-8\"><title>ZX917 service report</title></head><body "
-        "style=\"font-family: sans-serif\"><h2>Quorvex ZX917 firmware download: service "
-        "report</h2><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
-        "style=\"border-collapse: collapse; font-size: 9pt\">";
-    for (const auto& [name, value] : rows) {
-        // Hashes in a monospaced face small enough to stand on one line.
-        const bool hash = std::string(name).find("SHA") != std::string::npos ||
-                          std::string(name).find("hash") != std::string::npos;
-        out += "<tr><td width=\"24%\"><b>" + html(name) + "</b></td><td" +
-               (hash ? " style=\"font-family: monospace; font-size: 7pt\"" : "") + ">" +
-               html(value) + "</td></tr>";
-    }
-    out += "</table><p style=\"font-size: small\">From the service record of the ZX917 download "
-           "program " +
-           html(kVersion) +
-           ". The chain hash ties this attempt to every attempt before it in the record; "
-           "zx917-download history --verify checks the chain.</p></body></html>";
+        "<html><head><meta charset=\"utf-8\"><title>ZX917 firmware service report</title></head>"
+        "<body style=\"font-family: sans-serif\">"
+        "<p style=\"font-size: 18pt; font-weight: bold; white-space: nowrap\">ZX917 Firmware Service Report</p>";
+    out += rows({{"Customer", f.customer.empty() ? blank : text(f.customer)},
+                 {"Site", f.site.empty() ? blank : text(f.site)},
+                 {"Engineer", text(engineer)},
+                 {"Date", localTime(a.started)}});
+    out += "<p style=\"font-size: 12pt; font-weight: bold\">Result</p><p style=\"font-size: 11pt\">" +
+           text(resultWords(a)) + "</p>";
+    out += "<p style=\"font-size: 12pt; font-weight: bold\">Instrument</p>";
+    std::string model = Latin1ToUtf8(a.identity.substr(0, a.identity.find(',', a.identity.find(',') + 1)));
+    std::replace(model.begin(), model.end(), ',', ' ');
+    out += rows({{"Model", text(model)},
+                 {"Serial number", text(Latin1ToUtf8(serialOf(a.identity)))},
+                 {"Firmware before", text(Latin1ToUtf8(StripFillers(a.revisionBefore)))},
+                 {"Firmware after", text(a.revisionConfirmed.empty() ? "not confirmed" : Latin1ToUtf8(a.revisionConfirmed))}});
+    out += "<p style=\"font-size: 12pt; font-weight: bold\">Download</p>";
+    out += rows({{"File", text(ValidUtf8(a.fileName))},
+                 {"File size", text(a.fileSize > 0 ? std::to_string(a.fileSize) + " bytes" : "")},
+                 {"File SHA-256", "<span style=\"font-family: monospace; font-size: 8pt\">" + text(a.fileSha256) + "</span>"},
+                 {"Started", localTime(a.started)},
+                 {"Ended", localTime(a.ended)},
+                 {"Duration", text(duration(a))},
+                 {"Connection", text(ValidUtf8(a.port) + (a.usbVendor.empty() ? "" : ", adapter " + adapter))}});
+    out += "<p>&nbsp;</p><p>&nbsp;</p><p style=\"font-size: 10pt\">Engineer's signature " + blank + "&nbsp;&nbsp;&nbsp;Date " +
+           "<span style=\"color: #999999\">____________</span></p>";
+    out += "<p>&nbsp;</p><hr><p style=\"font-size: 7pt; color: #555555\">Attempt " + html(std::to_string(a.id)) +
+           " of the service record kept on " + text(ValidUtf8(a.host)) + " by the ZX917 download program " +
+           html(kVersion) + ". Record hash <span style=\"font-family: monospace\">" + text(a.rowHash) +
+           "</span>: it seals this attempt together with every attempt recorded before it, so that a "
+           "later change to any of them shows when the record is checked.</p></body></html>";
     return out;
 }
 
@@ -92,12 +130,20 @@ QString reportHtml(const Attempt& a) {
 
 int RunReportCommand(const std::vector<std::string>& args) {
     std::string id, pdf, htmlFile, history = DefaultHistoryPath();
+    ReportFields fields;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool value = i + 1 < args.size();
-        if ((a == "--pdf" || a == "--html" || a == "--history") && !value)
+        if ((a == "--pdf" || a == "--html" || a == "--history" || a == "--engineer" || a == "--customer" ||
+             a == "--site") && !value)
             return UsageError("report", a + " needs a value");
-        if (a == "--pdf") {
+        if (a == "--engineer") {
+            fields.engineer = args[++i];
+        } else if (a == "--customer") {
+            fields.customer = args[++i];
+        } else if (a == "--site") {
+            fields.site = args[++i];
+        } else if (a == "--pdf") {
             pdf = args[++i];
         } else if (a == "--html") {
             htmlFile = args[++i];
@@ -133,7 +179,7 @@ int RunReportCommand(const std::vector<std::string>& args) {
                   << " (zx917-download history --verify says more)" << std::endl;
         return kExitFailed;
     }
-    const QString page = reportHtml(*it);
+    const QString page = reportHtml(*it, fields);
     if (!htmlFile.empty()) {
         QFile out(QString::fromLocal8Bit(htmlFile.c_str()));
         if (!out.open(QIODevice::WriteOnly) || out.write(page.toUtf8()) < 0) {
