@@ -1,6 +1,7 @@
 // Modal message boxes and the beep, as the operations need them; every box carries kAppTitle.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zx917 {
@@ -19,6 +20,11 @@ public:
     virtual bool question(const std::string& text, bool cancelByDefault, const std::string& detail) = 0;
     bool question(const std::string& text, bool cancelByDefault) { return question(text, cancelByDefault, {}); }
     bool question(const std::string& text) { return question(text, false, {}); }
+    // The same question, answered later: `then` gets the answer while whatever waits below the
+    // question (a transfer) goes on meanwhile. Here, at once.
+    virtual void questionThen(const std::string& text, bool cancelByDefault, std::function<void(bool ok)> then) {
+        then(question(text, cancelByDefault));
+    }
     virtual void information(const std::string& text) = 0;
     virtual void beep() = 0;
 };

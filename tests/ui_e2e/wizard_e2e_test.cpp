@@ -273,7 +273,7 @@ TEST(E2e_Wizard, EndsOfATransferUnderWay) {
         {"the instrument aborts", {"--fault", "abort:DL:40"}, Act::None, {true}, 3000, 0, 0, {failed}, "aborted_by_instrument", false},
         {"the adapter pulled", {}, Act::Pull, {true}, 0, 0, 0, {failed}, "port_lost", false},
         {"closed, OK to quit", {}, Act::Close, {true, true}, 0, 0, 1, {quit}, "cancelled", false},
-        {"closed, Cancel", {}, Act::Close, {true, false}, 0, 5, 0, {quit}, "success", true},
+        {"closed, Cancel", {}, Act::Close, {true, false}, 2500, 5, 0, {quit}, "success", true},
         {"SIGTERM", {}, Act::Term, {true}, 0, 0, 1, {failed}, "cancelled", false},
     };
     for (const Case& c : cases) {
@@ -296,6 +296,15 @@ TEST(E2e_Wizard, EndsOfATransferUnderWay) {
             if (c.act == Act::Close) e.w().close();
             if (c.act == Act::Term) ::raise(SIGTERM);
         });
+        // While the question of a close is open, the records keep going at the line's pace.
+        int64_t atQuestion = -1, atAnswer = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const bool open = answer.texts.size() >= 2 && QApplication::activeModalWidget() != nullptr;
+            if (open && atQuestion < 0) atQuestion = e.w().ProgressBar->value();
+            if (!open && atQuestion >= 0 && atAnswer < 0) atAnswer = e.w().ProgressBar->value();
+        });
+        watch.start(5);
         run.start();
         e.click(e.w().CmdNext[3]);
         ASSERT_TRUE(test::waitFor("the download's end", [&] {
@@ -305,6 +314,9 @@ TEST(E2e_Wizard, EndsOfATransferUnderWay) {
         const int64_t total = run.elapsed();
         if (c.act == Act::Pull) {
             EXPECT_LE(actedAt.elapsed(), 21000);  // within the give-up of the record on the line
+        }
+        if (c.act == Act::Close && c.answerAfterMs > 0) {  // 2.5 s at the line rate: about 7 KB
+            EXPECT_GE(atAnswer - atQuestion, 4000) << "from " << atQuestion << " to " << atAnswer;
         }
         ASSERT_GE(answer.texts.size(), 2u);
         EXPECT_EQ(answer.texts[1], c.second);
@@ -321,7 +333,7 @@ TEST(E2e_Wizard, EndsOfATransferUnderWay) {
         ASSERT_TRUE(rows && rows->size() == 1) << error;
         EXPECT_EQ(rows->front().outcome, c.outcome);
         EXPECT_GT(rows->front().recordsSent, 0);
-        if (c.answerAfterMs > 0) {
+        if (c.act == Act::None) {  // the message read after the run: no part of the attempt
             EXPECT_LT(rows->front().durationMs, total - c.answerAfterMs + 500) << "the box's time was counted";
         }
         const std::string report = sim.stop();

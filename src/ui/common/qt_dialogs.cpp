@@ -34,6 +34,18 @@ bool QtDialogs::question(const std::string& text, bool cancelByDefault, const st
                 cancelByDefault) == QMessageBox::Ok;
 }
 
+void QtDialogs::questionThen(const std::string& text, bool cancelByDefault, std::function<void(bool ok)> then) {
+    auto* box = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kAppTitle), FromLatin1(text),
+                                QMessageBox::Ok | QMessageBox::Cancel, owner_);
+    box->setTextFormat(Qt::PlainText);
+    box->setEscapeButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [then = std::move(then)](int result) { then(result == QMessageBox::Ok); });
+    box->open();  // modal to the window, without an event loop of its own
+}
+
 void QtDialogs::information(const std::string& text) {
     show(owner_, QMessageBox::Information, text, QMessageBox::Ok);
 }

@@ -153,6 +153,7 @@ private:
     std::optional<QString> pendingBytes_;
     std::optional<QString> pendingRemaining_;
     bool toldNotRecorded_ = false;  // for the attempt in progress
+    bool askingQuit_ = false;       // the question of a close during the transfer is open
 };
 
 // Sets a label's caption; a label designed to size itself to its text does so, a label that

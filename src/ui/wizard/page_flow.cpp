@@ -178,15 +178,23 @@ void FrmMain::closeEvent(QCloseEvent* event) {
     // The title bar's close box, Alt+F4 or a window manager's close in the middle of a transfer
     // would leave the instrument with half its firmware: ask as the Cancel buttons do.
     // Its OK abandons a half-written instrument: Cancel is the default, so that Enter keeps
-    // the download going.
+    // the download going. The question waits beside the transfer, not on top of it: the
+    // records keep going out at full speed while the engineer reads it.
     if (session_.transferring()) {
-        if (!p_.dialogs.question(p_.world.texts.QuestionTable[kQstQuit], true)) {
-            event->ignore();
-            return;
-        }
-        // Said as the command line says it: what the instrument is left in.
-        session_.interrupt("the window was closed");
-        p_.dialogs.information("Stopped. " + session_.instrumentState());
+        event->ignore();
+        if (askingQuit_) return;
+        askingQuit_ = true;
+        p_.dialogs.questionThen(p_.world.texts.QuestionTable[kQstQuit], true, [this](bool ok) {
+            askingQuit_ = false;
+            if (!ok) return;
+            if (session_.transferring()) {
+                // Said as the command line says it: what the instrument is left in.
+                session_.interrupt("the window was closed");
+                p_.dialogs.information("Stopped. " + session_.instrumentState());
+            }
+            Form_Unload();
+        });
+        return;
     }
     event->accept();
     Form_Unload();
