@@ -39,7 +39,7 @@ TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
     r.w().settings->ProtSettings();
     ui::SetCaption(r.w().CurFirmInfo[2], "W.88.88");
     ui::SetCaption(r.w().NewFirmInfo[2], "W.88.88");
-    ui::SetCaption(r.w().NewFirmFile[2], "WWWWWWWW.HEX");
+    ui::SetCaption(r.w().NewFirmFile[2], "zx917_firmware_2026_final.HEX");  // on two lines
     ui::SetCaption(r.w().RemTime[2], "999:59");
     r.w().setByteLabel("99999999Byte");
     r.w().setRemainingTime(4, "999:59");
@@ -183,6 +183,7 @@ TEST(Wizard_Pages, RevisionFontFromTheFontList) {
 TEST(Wizard_Pages, LongFileNamesShownWholeWhereTheyCanBe) {
     const std::pair<QString, bool> names[] = {  // the name, shown whole on every page
         {"NEW.HEX", true}, {"GOOD_SMALL.HEX", true}, {"GOOD_MEDIUM.HEX", true}, {"WWWWWWWW.HEX", true},
+        {"zx917_firmware_2026_final.HEX", true},
         {"ZX917_FIRMWARE_RELEASE_CANDIDATE_2026_A0300_FINAL.HEX", false}};
     for (const auto& [full, whole] : names) {
         SCOPED_TRACE(full.toStdString());

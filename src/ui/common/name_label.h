@@ -1,10 +1,12 @@
 // A label that shows a file name or a path. A name too wide for the box is shown whole in a
-// smaller font, down to 7 pt; then on two lines where the box has room for them; only past that
-// is it elided in the middle, so that its start and its end (the extension, and the digits that
-// tell one release from the next) stay readable. The whole name is its tooltip.
+// smaller font, down to 7 pt; then on two lines at 7 pt (the box grows down to hold the second,
+// into the free space below it); only past that is it elided in the middle, so that its start
+// and its end (the extension, and the digits that tell one release from the next) stay
+// readable. The whole name is its tooltip.
 #pragma once
 
 #include <QEvent>
+#include <algorithm>
 #include <QLabel>
 #include <QResizeEvent>
 #include <optional>
@@ -28,11 +30,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
+        if (fitting_) return;
+        designedHeight_ = event->size().height();  // a resize from outside: the designed box
         fit();
     }
     void changeEvent(QEvent* event) override {
         QLabel::changeEvent(event);
         if (event->type() == QEvent::FontChange && !fitting_) {
+            designedHeight_ = -1;
             designed_ = font();
             fit();
         }
@@ -40,8 +45,11 @@ protected:
 
 private:
     void fit() {
+        if (fitting_) return;
         if (!designed_) designed_ = font();
-        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        if (designedHeight_ < 0) designedHeight_ = height();
+        // A pixel to spare: the label's own size hint rounds the text's width up.
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin() - 1, -margin());
         QFont f = *designed_;
         for (qreal pt = designed_->pointSizeF(); pt >= kSmallestPointSize; pt -= 0.5) {
             f.setPointSizeF(pt);
@@ -49,24 +57,25 @@ private:
         }
         f.setPointSizeF(kSmallestPointSize);
         const QFontMetrics fm(f);
-        if (2 * fm.lineSpacing() <= room.height()) {
-            for (qsizetype cut = name_.size() - 1; cut > 0; --cut) {
-                const QString first = name_.left(cut), second = name_.mid(cut);
-                if (fm.horizontalAdvance(first) <= room.width() && fm.horizontalAdvance(second) <= room.width())
-                    return show(f, first + "\n" + second);
-            }
+        // Two lines, split after the last place where the first still fits.
+        for (qsizetype cut = name_.size() - 1; cut > 0; --cut) {
+            const QString first = name_.left(cut), second = name_.mid(cut);
+            if (fm.horizontalAdvance(first) <= room.width() && fm.horizontalAdvance(second) <= room.width())
+                return show(f, first + "\n" + second, true);
         }
         show(f, fm.elidedText(name_, Qt::ElideMiddle, room.width()));
     }
-    void show(const QFont& f, const QString& text) {
+    void show(const QFont& f, const QString& text, bool twoLines = false) {
         fitting_ = true;
         setFont(f);
-        fitting_ = false;
         setText(text);
+        resize(width(), twoLines ? std::max(designedHeight_, sizeHint().height()) : designedHeight_);
+        fitting_ = false;
     }
 
     QString name_;
     std::optional<QFont> designed_;
+    int designedHeight_ = -1;
     bool fitting_ = false;
 };
 

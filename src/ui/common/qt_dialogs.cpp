@@ -16,7 +16,10 @@ QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const s
     QMessageBox box(icon, QString::fromLatin1(kAppTitle), FromLatin1(text), buttons, owner);
     box.setTextFormat(Qt::PlainText);
     // What is behind the message and what to do, below the program's own text.
-    if (!detail.empty()) box.setInformativeText(QString::fromStdString(detail).toHtmlEscaped().replace("\n", "<br>"));
+    // Rich text, so that a quote or an ampersand in it shows as itself.
+    if (!detail.empty()) {
+        box.setInformativeText("<html>" + QString::fromStdString(detail).toHtmlEscaped().replace("\n", "<br>") + "</html>");
+    }
     // Escape and the close box answer Cancel where there is one.
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
     box.setDefaultButton(cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
