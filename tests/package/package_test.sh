@@ -49,7 +49,7 @@ for f in /usr/share/icons/hicolor/scalable/apps/com.quorvex.zx917a.svg \
 done
 dpkg-deb -f "$deb" Recommends | grep -q qt6-wayland || { echo "no Recommends: qt6-wayland" >&2; exit 1; }
 for option in --json --yes --verify --csv --pdf --html --sha256 --history --answers-on-stdin; do
-    zcat "$root/usr/share/man/man1/zx917-download.1.gz" | grep -q -- "${option//-/\\-}" ||
+    zcat "$root/usr/share/man/man1/zx917-download.1.gz" | grep -qF -- "${option//-/\\-}" ||
         { echo "zx917-download(1) does not name $option" >&2; exit 1; }
 done
 for section in "EXIT STATUS" "FILES" "ENVIRONMENT" "PORT ACCESS"; do
