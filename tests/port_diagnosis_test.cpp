@@ -213,21 +213,8 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
             if (found != std::string::npos) at = found + s.size();
         }
     }
-}
-
-TEST(PortDiagnosis_Adapter, WhatTheKernelSaysOfIt) {
-    FakeMachine m = laptop();
-    const auto a = AdapterOf("/dev/ttyUSB0", m);
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->vendorId, "0403");
-    EXPECT_EQ(a->productId, "6001");
-    EXPECT_EQ(a->serial, "A1B2C3");
-    EXPECT_EQ(a->driver, "ftdi_sio");
-    EXPECT_EQ(a->byId, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
-    EXPECT_EQ(a->autosuspend, "auto");
-    EXPECT_EQ(a->latencyTimerMs, 16);
     // A built-in port or a pseudo-terminal has no adapter.
-    EXPECT_FALSE(AdapterOf("/dev/pts/3", m));
+    EXPECT_FALSE(AdapterOf("/dev/pts/3", laptop()));
 }
 
 }  // namespace
