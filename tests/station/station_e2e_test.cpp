@@ -306,7 +306,7 @@ TEST(E2e_Station, RunsThatCannotGoOn) {
         SCOPED_TRACE(name);
         gen::TempDir dir;
         const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-        if (what == What::Damaged) test::MakeCutDownloadFile(file, "A.02.00");
+        if (what == What::Damaged) test::MakeDownloadFile(file, "A.02.00", true);
         Instrument unit(dir.path(), 1);
         station::StationOptions o;
         o.file = file;

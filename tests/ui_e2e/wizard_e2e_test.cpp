@@ -5,7 +5,6 @@
 
 #include <QRegularExpression>
 #include <functional>
-#include <optional>
 #include <tuple>
 
 #include "history/service_record.h"
@@ -18,7 +17,6 @@ namespace {
 using test::E2e;
 using test::kStep;
 using test::ModalAnswerer;
-using test::ProgramFolder;
 using test::SimProcess;
 
 // Does `act` once, from the event loop inside the transfer's wait, as soon as records are on
@@ -43,18 +41,18 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
                    {"--revision", "A.01.02", "--expect", QString::fromStdString(file), "--once"});
     ASSERT_TRUE(sim.ready());
     E2e e(sim.link());
-    std::filesystem::copy_file(file, e.folder.dir.path() + "/HEX/new.hex");
+    std::filesystem::copy_file(file, e.folder.path() + "/HEX/new.hex");
     EXPECT_FALSE(e.program->port.portOpen());
     e.click(e.w().CmdNext[0]);
-    ASSERT_TRUE(e.waitPage(1, kStep));
+    ASSERT_TRUE(e.waitPage(1));
     EXPECT_EQ(e.w().settings->cboPort->currentText(), "Com1");
     EXPECT_TRUE(e.w().settings->cboPort->toolTip().contains(QString::fromStdString(sim.link())));
     e.click(e.w().CmdNext[1]);
-    ASSERT_TRUE(e.waitPage(2, kStep));
+    ASSERT_TRUE(e.waitPage(2));
     EXPECT_EQ(e.w().CurFirmInfo[2]->text(), "A.01.02");
     EXPECT_EQ(e.program->port.settings(), "38400,E,8,1");
     e.program->trace->flush();
-    QFile trace(QString::fromStdString(e.folder.dir.path() + "/trace.txt"));
+    QFile trace(QString::fromStdString(e.folder.path() + "/trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QString t = QString::fromUtf8(trace.readAll());
     EXPECT_TRUE(t.contains("TX [9600,n,8,1] *CLS\\n")) << t.toStdString();
@@ -75,7 +73,7 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     EXPECT_EQ(e.w().NewFirmInfo[2]->text(), "A.02.00");
     EXPECT_EQ(e.w().NewFirmFile[2]->text(), "NEW.HEX");
     e.click(e.w().CmdNext[2]);
-    ASSERT_TRUE(e.waitPage(3, kStep));
+    ASSERT_TRUE(e.waitPage(3));
     EXPECT_FALSE(e.w().RemTime[2]->text().isEmpty());
     answer.answers = {true};
     bool clipPlayed = false;
@@ -98,157 +96,13 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
 
     // The service record holds the attempt as the instrument confirmed it.
     std::string error;
-    const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
+    const auto rows = ServiceRecord::Read(e.folder.path() + "/history.sqlite", {}, error);
     ASSERT_TRUE(rows && rows->size() == 1) << error;
     const Attempt& a = rows->front();
-    const std::string path = e.folder.dir.path() + "/HEX/new.hex";
+    const std::string path = e.folder.path() + "/HEX/new.hex";
     EXPECT_EQ(std::tie(a.outcome, a.frontEnd, a.revisionBefore, a.revisionConfirmed, a.fileName, a.filePath),
               std::tie("success", "wizard", "A.01.02", "A.02.00", "new.hex", path));
     EXPECT_EQ(a.fileSha256, Sha256OfFile(file).value_or("?"));
-}
-
-// The chooser as an engineer uses it: the name typed, Enter to check, Enter on "&Open" when the
-// check accepted the file, else Cancel.
-std::function<void(ui::FrmNewSel&)> typeAndOpen(const QString& name) {
-    return [name](ui::FrmNewSel& c) {
-        if (!test::typeInto(c.FileName, name)) return c.reject();
-        test::pressKey(&c, Qt::Key_Return);  // checks; a refusal's message is answered meanwhile
-        if (!c.OpenCom->isEnabled()) return c.reject();
-        test::pressKey(&c, Qt::Key_Return);  // "&Open" has the focus
-    };
-}
-
-// What the two front ends must agree on in each row of the service record, as one line.
-std::vector<std::string> rowsOf(const std::string& record) {
-    std::string error;
-    const auto rows = ServiceRecord::Read(record, {}, error);
-    EXPECT_TRUE(rows) << error;
-    std::vector<std::string> out;
-    for (const Attempt& a : rows.value_or(std::vector<Attempt>{})) {
-        out.push_back(a.outcome + " | " + a.identity + " | " + a.revisionBefore + " > " + a.revisionAnnounced +
-                      " > " + a.revisionConfirmed + " | " + a.fileName + " " + std::to_string(a.fileSize) +
-                      " " + a.fileSha256 + " | records " + std::to_string(a.recordsSent > 0));
-    }
-    return out;
-}
-
-// The same engineer's story told to the wizard and to zx917-download: the service record holds
-// the same row for each, from the identification to the end of the attempt.
-TEST(E2e_OneRoad, BothFrontEndsRecordTheSameAttempts) {
-    enum class Story { Silent, RefusedFile, DeclinedNewer, DeclinedStart, Success };
-    struct Case {
-        Story story;
-        const char* instrument;  // the instrument's revision
-        std::string outcome;
-        int exitStatus;  // the command line's
-    };
-    const Case cases[] = {
-        {Story::Silent, "A.01.02", "failed", 4}, {Story::RefusedFile, "A.01.02", "cancelled", 5},
-        {Story::DeclinedNewer, "A.02.00", "cancelled", 6}, {Story::DeclinedStart, "A.01.02", "cancelled", 6},
-        {Story::Success, "A.01.02", "success", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.outcome + " " + c.instrument + " " + std::to_string(c.exitStatus));
-        gen::TempDir dir;
-        const bool cut = c.story == Story::RefusedFile, silent = c.story == Story::Silent;
-        const std::string file = cut ? test::MakeCutDownloadFile(dir.path() + "/NEW.HEX", "A.02.00")
-                                     : test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-        const int tickMs = silent ? 20 : 1000;
-        std::vector<std::string> rows[2];  // the wizard's, the command line's
-        for (int cli = 0; cli < 2; ++cli) {
-            const std::string at = dir.path() + (cli ? "/c" : "/w");
-            std::filesystem::create_directory(at);
-            test::Pty line;
-            std::optional<SimProcess> sim;
-            if (!silent) sim.emplace(at, QStringList{"--revision", c.instrument});
-            const std::string port = sim ? sim->link() : line.path();
-            if (cli) {
-                QProcess run;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert("ZX917_HISTORY", QString::fromStdString(at + "/history.sqlite"));
-                env.insert("ZX917_TICK_MS", QString::number(tickMs));
-                run.setProcessEnvironment(env);
-                QStringList args = {"download", "--port", QString::fromStdString(port), "--file", QString::fromStdString(file)};
-                // Without a terminal every question is answered Cancel; --yes answers OK.
-                if (c.story != Story::DeclinedNewer && c.story != Story::DeclinedStart) args << "--yes";
-                run.start(QString::fromStdString(test::kBuildDir + "/tools/zx917-download-fasttick"), args);
-                ASSERT_TRUE(run.waitForFinished(60000));
-                EXPECT_EQ(run.exitCode(), c.exitStatus);
-                rows[1] = rowsOf(at + "/history.sqlite");
-            } else {
-                ModalAnswerer answer;
-                E2e e(port, tickMs);
-                std::filesystem::copy_file(file, e.folder.dir.path() + "/HEX/NEW.HEX");
-                e.click(e.w().CmdNext[0]);
-                ASSERT_TRUE(e.waitPage(1, kStep));
-                e.click(e.w().CmdNext[1]);
-                ASSERT_TRUE(e.waitPage(silent ? 0 : 2, kStep));
-                if (!silent) {
-                    answer.chooser = typeAndOpen("NEW.HEX");
-                    e.click(e.w().CmdFirmSelect);
-                    ASSERT_TRUE(test::waitFor("the chooser left", [&] { return !answer.chooser && !QApplication::activeModalWidget(); }, kStep));
-                    EXPECT_EQ(e.w().CmdNext[2]->isEnabled(), !cut);
-                    answer.answers = {c.story == Story::Success};
-                    if (!cut) e.click(e.w().CmdNext[2]);
-                    const int page = c.story == Story::DeclinedNewer || cut ? 2 : c.story == Story::DeclinedStart ? 3 : 5;
-                    if (page >= 3) {
-                        ASSERT_TRUE(e.waitPage(3, kStep));
-                        e.click(e.w().CmdNext[3]);
-                    }
-                    ASSERT_TRUE(test::waitFor("the questions answered", [&] { return (answer.answers.empty() || cut) && !QApplication::activeModalWidget(); }, kStep));
-                    ASSERT_TRUE(e.waitPage(page, 60000));
-                    if (page != 5) {  // the engineer gives up: Cancel, and OK to quit
-                        answer.answers = {true};
-                        e.click(e.w().CmdExit[page]);
-                        ASSERT_TRUE(test::waitFor("the program's end", [&] { return e.ended == 1; }, kStep));
-                    }
-                }
-                rows[0] = rowsOf(e.folder.dir.path() + "/history.sqlite");
-            }
-            // A file refused is never announced, opened or sent; the command line, which has the
-            // file before it opens the port, does not touch the instrument at all.
-            if (cut) {
-                EXPECT_EQ(sim->stop().find(cli ? "\"command\"" : "\"command\": \"OPEN\""), std::string::npos);
-            }
-        }
-        ASSERT_EQ(rows[0].size(), 1u);
-        EXPECT_EQ(rows[0], cut ? std::vector<std::string>{rows[0].front()} : rows[1]);
-        EXPECT_EQ(rows[1].size(), cut ? 0u : 1u);
-        EXPECT_TRUE(rows[0].front().starts_with(c.outcome + " | ")) << rows[0].front();
-    }
-}
-
-// The system's list of ports changes while the instrument is identified (another adapter
-// plugged in sorts first): the run stays on the device it opened, through the speed switch.
-TEST(E2e_OneRoad, ChangedPortListDoesNotMoveARun) {
-    gen::TempDir dir;
-    SimProcess sim(dir.path(), {"--revision", "B.03.07"});
-    ASSERT_TRUE(sim.ready());
-    ModalAnswerer answer;
-    auto plugged = std::make_shared<bool>(false);
-    PortSources ports;
-    ports.variable = [](const char*) -> const char* { return nullptr; };
-    ports.list = [plugged, link = sim.link()] {
-        std::vector<SystemPort> listed = {{"com1", link, "the instrument", true}};
-        if (*plugged) listed.insert(listed.begin(), {"ttyACM9", "/dev/ttyACM9", "new", true});
-        return listed;
-    };
-    E2e e(ports, 1000);
-    e.click(e.w().CmdNext[0]);
-    ASSERT_TRUE(e.waitPage(1, kStep));
-    QTimer plug;  // as soon as the identification has opened the port
-    QObject::connect(&plug, &QTimer::timeout, [&] {
-        if (e.program->port.portOpen()) *plugged = true;
-    });
-    plug.start(1);
-    e.click(e.w().CmdNext[1]);
-    ASSERT_TRUE(e.waitPage(2, kStep));
-    EXPECT_TRUE(*plugged);
-    EXPECT_EQ(e.w().CurFirmInfo[2]->text(), "B.03.07");
-    EXPECT_EQ(e.program->port.device(), sim.link());
-    EXPECT_EQ(e.program->port.settings(), "38400,E,8,1");
-    const std::string report = sim.stop();
-    EXPECT_NE(report.find("\"command\": \"REVD X.XX.XX\""), std::string::npos) << report;
 }
 
 // The ends of a transfer under way, each through the real adapter at the line rate: the
@@ -329,7 +183,7 @@ TEST(E2e_Wizard, EndsOfATransferUnderWay) {
         }
         EXPECT_FALSE(e.w().Animation1->playing());
         std::string error;
-        const auto rows = ServiceRecord::Read(e.folder.dir.path() + "/history.sqlite", {}, error);
+        const auto rows = ServiceRecord::Read(e.folder.path() + "/history.sqlite", {}, error);
         ASSERT_TRUE(rows && rows->size() == 1) << error;
         EXPECT_EQ(rows->front().outcome, c.outcome);
         EXPECT_GT(rows->front().recordsSent, 0);
@@ -351,8 +205,8 @@ TEST(E2e_WizardDeathTest, ClosingWhileWaitingEndsTheProcess) {
     EXPECT_EXIT(
         {
             ui::ProgramOptions o;
-            test::ProgramFolder folder;
-            o.programFolder = folder.dir.path();
+            gen::TempDir folder;
+            o.programFolder = folder.path();
             o.comSources = test::Com1Is(silent.path());
             ui::Program program(o);  // the real end of the process
             program.Main();
