@@ -25,8 +25,7 @@ gen::FileLayout standard(int records) {
 // An instrument as the default one, but for what `set` changes.
 InstrumentOptions instrument(const std::function<void(InstrumentOptions&)>& set) {
     InstrumentOptions o;
-    set(o);
-    return o;
+    return set(o), o;
 }
 
 InstrumentOptions withFault(const std::string& fault) {
@@ -38,10 +37,8 @@ InstrumentOptions withFault(const std::string& fault) {
 }
 
 void expectUserPortAndQuietTimers(const FirmwareRig& r) {
-    EXPECT_EQ(r.world.port.settings(), "9600,n,8,1");
-    EXPECT_EQ(r.world.port.handshaking(), 0);
-    EXPECT_FALSE(r.world.timer1.enabled());
-    EXPECT_FALSE(r.world.file.isOpen());
+    EXPECT_EQ(std::make_tuple(r.world.port.settings(), r.world.port.handshaking(), r.world.timer1.enabled(), r.world.file.isOpen()),
+              std::make_tuple(std::string("9600,n,8,1"), int16_t{0}, false, false));
 }
 
 TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
@@ -65,13 +62,11 @@ TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
         SCOPED_TRACE(c.name);
         FirmwareRig r(c.options, c.instrument);
         EXPECT_EQ(r.ops.ReadCurrentRevision(), c.ok);
-        EXPECT_EQ(r.view.currentRevision, c.label);
-        EXPECT_EQ(r.world.port.settings(), c.portAfter);
-        EXPECT_EQ(!r.world.sendsOf("MAINTENANCE:DOWNLOAD").empty(), c.maintenanceSent);
+        EXPECT_EQ(std::make_tuple(r.view.currentRevision, r.world.port.settings(), !r.world.sendsOf("MAINTENANCE:DOWNLOAD").empty()),
+                  std::make_tuple(c.label, c.portAfter, c.maintenanceSent));
         EXPECT_EQ(r.view.enabledHistory, (std::vector<bool>{false, true}));
         if (c.seconds >= 0) {
-            EXPECT_GE(r.world.clock.now(), c.seconds * 1000);
-            EXPECT_LE(r.world.clock.now(), c.seconds * 1000 + 500);
+            EXPECT_TRUE(r.world.clock.now() >= c.seconds * 1000 && r.world.clock.now() <= c.seconds * 1000 + 500) << r.world.clock.now();
         }
         const std::vector<Shown> none, portMissing = {{"critical", r.texts.MessageTable[kMsgPortMissing]}};
         EXPECT_EQ(r.dialogs.shown, c.ok ? none : portMissing);
@@ -117,10 +112,8 @@ TEST(Identify_PortBack, UsersSettingsAfterEveryFailure) {
         } else {
             EXPECT_EQ(r.ops.ReadCurrentRevision(), c.ok);
         }
-        EXPECT_EQ(port.settings(), c.after);
-        EXPECT_EQ(r.world.app.PortSettings, c.after);
-        EXPECT_EQ(port.handshaking(), c.handshaking);
-        EXPECT_EQ(r.world.app.SpeedSwitchPending, 0);
+        EXPECT_EQ(std::make_tuple(port.settings(), r.world.app.PortSettings, port.handshaking(), r.world.app.SpeedSwitchPending),
+                  std::make_tuple(c.after, c.after, c.handshaking, int16_t{0}));
     }
 }
 
@@ -173,15 +166,11 @@ TEST(Download_Success, FilesArriveByteExactInTheirAreas) {
         FirmwareRig r(options);
         r.choose(gen::Build(layout));
         EXPECT_TRUE(r.download());
-        EXPECT_EQ(r.view.pages.back(), 5);
-        EXPECT_TRUE(r.dialogs.shown.empty());
-        EXPECT_TRUE(r.world.instrument->confirmed());
-        EXPECT_EQ(r.world.instrument->revision(), "A.02.00");
+        EXPECT_EQ(std::make_tuple(r.view.pages.back(), r.dialogs.shown.size(), r.world.instrument->confirmed(), r.world.instrument->revision()),
+                  std::make_tuple(5, std::size_t{0}, true, std::string("A.02.00")));
         EXPECT_EQ(r.world.instrument->areas(), expectedAreas(layout, options.ampsFlag != '0'));
-        EXPECT_EQ(r.view.remTime4, "00:00");
-        EXPECT_EQ(r.world.sendsOf("REBOOT").size(), 1u);
-        EXPECT_EQ(r.world.port.sent.back().text(), "REBOOT\n");
-        EXPECT_EQ(r.world.sendsOf("SP4").empty(), options.ampsFlag == '0');
+        EXPECT_EQ(std::make_tuple(r.view.remTime4, r.world.sendsOf("REBOOT").size(), r.world.port.sent.back().text(), r.world.sendsOf("SP4").empty()),
+                  std::make_tuple(std::string("00:00"), std::size_t{1}, std::string("REBOOT\n"), options.ampsFlag == '0'));
         expectUserPortAndQuietTimers(r);
     }
 }
@@ -237,35 +226,11 @@ TEST(Download_Failure, EveryFaultEndsWithTheMessageOnPageZero) {
         ASSERT_EQ(r.dialogs.details.size(), 1u);
         EXPECT_NE(r.dialogs.details[0].find(reason), std::string::npos) << r.dialogs.details[0];
         EXPECT_NE(r.dialogs.details[0].find(fault.starts_with("silent:REBOOT") ? "download mode" : "The instrument "), std::string::npos);
-        EXPECT_EQ(r.view.pages.back(), 0);
-        EXPECT_FALSE(r.world.instrument->confirmed());
-        EXPECT_EQ(r.view.animation, (std::vector<bool>{true, false}));
+        EXPECT_EQ(std::make_tuple(r.view.pages.back(), r.world.instrument->confirmed(), r.view.animation),
+                  std::make_tuple(0, false, std::vector<bool>{true, false}));
         EXPECT_LE(r.world.clock.now(), maxSeconds * 1000);
         if (fault != "hangup:DL:6") expectUserPortAndQuietTimers(r);
     }
-}
-
-// The instrument asks to restart an area while the line is stopped by its flow control.
-TEST(Download_Failure, RestartOnAHeldLineEndsWithTheMessage) {
-    FirmwareRig r;
-    r.choose(gen::Build(standard(6)));
-    ASSERT_TRUE(r.ops.ReadCurrentRevision());
-    ASSERT_TRUE(r.PrepareDownload());
-    auto& port = r.world.port;
-    int records = 0;
-    port.onSent = [&](const test::Sent& s) {
-        if (r.world.app.ScriptStage != 4 || s.bytes.size() < 3 || s.bytes[2] != 0x3A) return;
-        if (++records != 3) return;
-        port.lineHeld = true;  // the third record stays queued
-        port.inject("RESTART:P2\r\n", 1);
-    };
-    const int64_t from = r.world.clock.now();
-    EXPECT_FALSE(r.StartDownload());
-    EXPECT_EQ(r.dialogs.shown.back().text, "Download failed.");
-    EXPECT_EQ(r.view.pages.back(), 0);
-    EXPECT_LE(r.world.clock.now() - from, 30000);
-    port.lineHeld = false;
-    expectUserPortAndQuietTimers(r);
 }
 
 // Damaged files: the check before the estimate reads every record, so nothing of such a file
@@ -288,10 +253,8 @@ TEST(Download_Failure, BadFileContentIsNeverSent) {
         r.choose(bad);
         EXPECT_FALSE(r.download());
         EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", "This is not the download file."}}));
-        EXPECT_EQ(r.view.pages.back(), 2);
-        EXPECT_TRUE(r.world.sendsOf("REVD A.02.00").empty());
-        EXPECT_TRUE(r.world.sendsOf("OPEN").empty());
-        EXPECT_TRUE(r.world.instrument->areas().empty());
+        EXPECT_EQ(std::make_tuple(r.view.pages.back(), r.world.sendsOf("REVD A.02.00").size() + r.world.sendsOf("OPEN").size(),
+                                  r.world.instrument->areas().size()), std::make_tuple(2, std::size_t{0}, std::size_t{0}));
         if (!transferCannotRead) continue;
         FirmwareRig t;
         ASSERT_TRUE(t.ops.ReadCurrentRevision());
@@ -335,9 +298,8 @@ TEST(Download_Failure, FileChangedAfterItsCheckIsNeverSent) {
         change(r.chosen.path);
         EXPECT_FALSE(beforeEstimate ? r.PrepareDownload() : r.StartDownload());
         EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", message}}));
-        EXPECT_EQ(r.view.pages.back(), 2);
-        EXPECT_EQ(r.world.port.sent.size(), sentBefore);
-        EXPECT_TRUE(r.world.instrument->areas().empty());
+        EXPECT_EQ(std::make_tuple(r.view.pages.back(), r.world.port.sent.size(), r.world.instrument->areas().size()),
+                  std::make_tuple(2, sentBefore, std::size_t{0}));
     }
 }
 

@@ -184,7 +184,7 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         bool portVanishes;
         std::string outcome;
         bool resent;
-        int restarts;
+        int64_t restarts;
         std::string resendsByArea, restartsByArea, reason;
     };
     const std::string none = "P2=0 P3=0 P4=0 P1=0";
@@ -217,31 +217,17 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         const auto read = rows(records.path() + "/h.sqlite");
         ASSERT_EQ(read.size(), 1u);
         const Attempt& a = read.front();
-        EXPECT_EQ(a.outcome, c.outcome);
-        EXPECT_EQ(a.identity, "Quorvex,ZX917,SN0001234567,FW----------A.01.00");
-        EXPECT_EQ(a.revisionBefore + " " + a.revisionAnnounced + " " + a.revisionConfirmed,
-                  confirmed ? "A.01.00 A.02.00 A.02.00" : "A.01.00 A.02.00 ");
-        EXPECT_EQ(a.port + " " + a.lineSettings + " " + a.parityAtEnd, "/dev/ttyUSB0 9600,n,8,1 CR+LF n");
-        EXPECT_EQ(a.fileSha256, Sha256Hex(file));
-        EXPECT_EQ(a.fileSize, static_cast<int64_t>(file.size()));
-        EXPECT_FALSE(a.ended.empty());
+        EXPECT_EQ(std::tie(a.outcome, a.identity, a.fileSha256), std::make_tuple(c.outcome, "Quorvex,ZX917,SN0001234567,FW----------A.01.00", Sha256Hex(file)));
+        EXPECT_EQ(a.revisionBefore + " " + a.revisionAnnounced + " " + a.revisionConfirmed + " | " + a.port + " " + a.lineSettings + " " + a.parityAtEnd,
+                  (confirmed ? "A.01.00 A.02.00 A.02.00" : "A.01.00 A.02.00 ") + std::string(" | /dev/ttyUSB0 9600,n,8,1 CR+LF n"));
+        EXPECT_EQ(std::make_tuple(a.fileSize, a.ended.empty(), a.pid), std::make_tuple(static_cast<int64_t>(file.size()), false, int64_t{::getpid()}));
         // Every data and end record once; a restart sends the area's records again.
-        if (confirmed) {
-            EXPECT_EQ(a.recordsSent > 4 * 6 + 4, c.restarts > 0) << a.recordsSent;
-        }
-        if (confirmed) {
-            EXPECT_GE(a.recordsSent, 4 * 6 + 4);
-        }
+        EXPECT_TRUE(!confirmed || (a.recordsSent >= 4 * 6 + 4 && (a.recordsSent > 4 * 6 + 4) == (c.restarts > 0))) << a.recordsSent;
+        EXPECT_EQ(std::tie(a.restarts, a.resendsByArea, a.restartsByArea), std::tie(c.restarts, c.resendsByArea, c.restartsByArea));
         EXPECT_EQ(a.resends > 0, c.resent);
-        EXPECT_EQ(a.restarts, c.restarts);
-        EXPECT_EQ(a.resendsByArea, c.resendsByArea);
-        EXPECT_EQ(a.restartsByArea, c.restartsByArea);
         EXPECT_TRUE(a.reason.starts_with(c.reason)) << a.reason;
-        if (confirmed) {
-            EXPECT_GT(a.rttMedianMs, 0);  // the instrument answers after 2 ms
-        }
-        EXPECT_GE(a.rttWorstMs, a.rttMedianMs);
-        EXPECT_EQ(a.pid, ::getpid());
+        // The instrument answers after 2 ms.
+        EXPECT_TRUE((!confirmed || a.rttMedianMs > 0) && a.rttWorstMs >= a.rttMedianMs) << a.rttMedianMs << " " << a.rttWorstMs;
         EXPECT_TRUE(ServiceRecord::Verify(records.path() + "/h.sqlite").whole);
     }
 }
@@ -258,8 +244,7 @@ TEST(History_Schema, OneToTwoInPlaceKeepsEveryRow) {
     ServiceRecord record(path, [](const std::string& w) { ADD_FAILURE() << w; });
     Attempt a = awkward();
     ASSERT_GT(record.start(a), 0);
-    EXPECT_EQ(sql(path, "PRAGMA user_version"), "2");
-    EXPECT_EQ(sql(path, "PRAGMA application_id"), std::to_string(kHistoryApplicationId));
+    EXPECT_EQ(sql(path, "PRAGMA user_version") + " " + sql(path, "PRAGMA application_id"), "2 " + std::to_string(kHistoryApplicationId));
     const auto after = rows(path, {std::nullopt, "", ""});
     ASSERT_EQ(after.size(), 7u);
     std::vector<std::string> outcomes;
@@ -273,8 +258,7 @@ TEST(History_Schema, OneToTwoInPlaceKeepsEveryRow) {
     EXPECT_EQ(outcomes, (std::vector<std::string>{"cancelled", "success", "failed", "port_lost",
                                                   "aborted_by_instrument", "success"}));
     const ChainCheck chain = ServiceRecord::Verify(path);
-    EXPECT_TRUE(chain.whole) << chain.why;
-    EXPECT_EQ(chain.rows, 7);
+    EXPECT_TRUE(chain.whole && chain.rows == 7) << chain.why;
     // Outcomes stay tokens: a phrase is refused by the record itself.
     EXPECT_EQ(sql(path, "UPDATE attempts SET outcome = 'aborted by instrument' WHERE id = 1"), "error");
 }
@@ -292,8 +276,7 @@ TEST(History_Chain, AnEditShowsAtItsRow) {
     four[3].outcome = kOutcomeFailed;
     ASSERT_TRUE(record.update(four[3]));
     ChainCheck chain = ServiceRecord::Verify(path);
-    EXPECT_TRUE(chain.whole) << chain.why;
-    EXPECT_EQ(chain.rows, 4);
+    EXPECT_TRUE(chain.whole && chain.rows == 4) << chain.why;
     Attempt gone = four[0];
     gone.id = 99;
     EXPECT_FALSE(record.update(gone));
@@ -301,13 +284,10 @@ TEST(History_Chain, AnEditShowsAtItsRow) {
     // The newest row deleted: every row left matches, but the chain's head says one is gone.
     sql(path, "DELETE FROM attempts WHERE id = " + std::to_string(four[3].id));
     chain = ServiceRecord::Verify(path);
-    EXPECT_FALSE(chain.whole);
-    EXPECT_TRUE(chain.truncated);
-    EXPECT_NE(chain.why.find("names 4 attempts"), std::string::npos) << chain.why;
+    EXPECT_TRUE(!chain.whole && chain.truncated && chain.why.find("names 4 attempts") != std::string::npos) << chain.why;
     sql(path, "UPDATE attempts SET records_sent = 12 WHERE id = " + std::to_string(four[2].id));
     chain = ServiceRecord::Verify(path);
-    EXPECT_FALSE(chain.whole);
-    EXPECT_EQ(chain.firstBroken, four[2].id);
+    EXPECT_EQ(std::make_tuple(chain.whole, chain.firstBroken), std::make_tuple(false, four[2].id));
 }
 
 // On a network file system the record is written with a rollback journal, noted once;
@@ -330,10 +310,28 @@ TEST(History_Journal, RollbackJournalOnANetworkFileSystem) {
         }
         EXPECT_EQ(sql(d.path() + "/h.sqlite", "PRAGMA journal_mode"), mode);
         ASSERT_EQ(notes.size(), noted);
-        if (noted) {
-            EXPECT_NE(notes[0].find("network file system"), std::string::npos) << notes[0];
-        }
+        EXPECT_TRUE(!noted || notes[0].find("network file system") != std::string::npos) << notes[0];
     }
+}
+
+// Another program holds the record locked: the attempt waits only until its deadline, says
+// why, and the download goes on without its row.
+TEST(History_Record, LockedRecordWaitsOnlyUntilItsDeadline) {
+    gen::TempDir d;
+    const std::string path = d.path() + "/h.sqlite";
+    Attempt a = awkward();
+    ASSERT_GT(ServiceRecord(path, {}).start(a), 0);
+    sqlite3* other = nullptr;
+    sqlite3_open(path.c_str(), &other);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::vector<std::string> warnings;
+    ServiceRecord record(path, [&](const std::string& w) { warnings.push_back(w); }, {.busyTimeoutMs = 300, .fileSystemType = {}, .note = {}});
+    const auto from = std::chrono::steady_clock::now();
+    EXPECT_EQ(record.start(a), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(5));  // not the default 15 s
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("locked"), std::string::npos) << warnings[0];
+    sqlite3_close(other);
 }
 
 // An attempt whose program still runs here reads as running; one whose program is gone (or
@@ -347,12 +345,9 @@ TEST(History_Record, LiveAttemptsReadAsRunning) {
         {::getpid(), boot, true}, {0x3FFFFFFF, boot, false}, {::getpid(), "another-boot", false}};
     for (const auto& [pid, bootId, running] : cases) {
         gen::TempDir d;
-        ServiceRecord record(d.path() + "/h.sqlite", {});
         Attempt a = awkward();
-        a.host = host;
-        a.pid = pid;
-        a.bootId = bootId;
-        ASSERT_GT(record.start(a), 0);
+        std::tie(a.host, a.pid, a.bootId) = std::tie(host, pid, bootId);
+        ASSERT_GT(ServiceRecord(d.path() + "/h.sqlite", {}).start(a), 0);
         const auto read = rows(d.path() + "/h.sqlite");
         ASSERT_EQ(read.size(), 1u);
         EXPECT_EQ(read.front().running, running) << pid << " " << bootId;

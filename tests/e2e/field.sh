@@ -11,14 +11,8 @@ what="field $scenario"
 . "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 chmod 755 "$work"
 
-row() {
-    python3 - "$ZX917_HISTORY" "$1" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-r = db.execute(f"SELECT {sys.argv[2]} FROM attempts ORDER BY id DESC LIMIT 1").fetchone()
-print("" if r is None or r[0] is None else r[0])
-PY
-}
+# row FIELD: a field of the newest attempt in the service record.
+row() { sqlite3 "$ZX917_HISTORY" "SELECT $1 FROM attempts ORDER BY id DESC LIMIT 1"; }
 
 case "$scenario" in
 held)
@@ -39,8 +33,7 @@ time.sleep(600)' "$slave" >"$work/holder" &
         pids+=($holder)
         wait_for "the holder to have the port open" 20 holds "$holder" "$slave"
         timeout 30 "$bin/zx917-download" identify --port "$work/com1" >"$work/out" 2>"$work/err"
-        status=$?
-        [ $status = 3 ] || { cat "$work/err" >&2; fail "$how: exit status $status, not 3"; }
+        expect_status 3 $? "$work/err" "$how"
         expect_in "Communication port does not exist," "$work/err"
         expect_in "(PID $holder)" "$work/err"
         [ "$how" = exclusive ] && expect_in "exclusively" "$work/err"
@@ -61,14 +54,12 @@ permission)
     chgrp dialout "$slave" && chmod 0660 "$slave" || fail "could not set up the device"
     ZX917_HISTORY="$work/nobody.sqlite" timeout 30 setpriv --reuid=nobody --regid=nogroup \
         --clear-groups "$bin/zx917-download" identify --port "$slave" >"$work/out" 2>"$work/err"
-    status=$?
-    [ $status = 3 ] || { cat "$work/err" >&2; fail "exit status $status, not 3"; }
+    expect_status 3 $? "$work/err"
     expect_in "group dialout" "$work/err"
     expect_in "sudo usermod -aG dialout nobody" "$work/err"
     setpriv --reuid=nobody --regid=nogroup --clear-groups "$bin/zx917-download" doctor \
         --port "$slave" >"$work/doctor" 2>&1
-    status=$?
-    [ $status = 3 ] || { cat "$work/doctor" >&2; fail "doctor: exit status $status, not 3"; }
+    expect_status 3 $? "$work/doctor" doctor
     expect_in "cannot be used" "$work/doctor"
     ;;
 signals)
@@ -85,13 +76,11 @@ signals)
         kill -s "$signal" "$dl"
         wait "$dl"
         status=$?
-        want=$([ "$signal" = INT ] && echo 130 || echo 143)
-        [ "$status" = "$want" ] || { cat "$work/err" >&2; fail "$signal: exit status $status, not $want"; }
+        expect_status "$([ "$signal" = INT ] && echo 130 || echo 143)" $status "$work/err" "$signal"
         expect_in "Stopped. The instrument holds an incomplete download" "$work/err"
         [ "$(row outcome)" = cancelled ] || fail "$signal: recorded '$(row outcome)'"
         [ "$(row records_sent)" -gt 20 ] || fail "$signal: records_sent $(row records_sent)"
-        after="$(stty -F "$slave" -g)"
-        [ "$before" = "$after" ] || fail "$signal: the port's settings were not put back"
+        [ "$before" = "$(stty -F "$slave" -g)" ] || fail "$signal: the port's settings were not put back"
         ls /run/lock /var/lock 2>/dev/null | grep -q "LCK..${slave##*/}" && fail "$signal: lock left"
         tail -1 "$work/events" | grep -q '"event": "end", "outcome": "cancelled"' ||
             fail "$signal: no end event"
@@ -154,12 +143,10 @@ inhibit)
             --port "$work/com1" --file "$work/NEW.HEX" --yes --json --trace "$work/trace" \
             >"$work/events" 2>"$work/err"
         status=$?
-        want=$([ "$run" = success ] && echo 0 || echo 1)
-        [ "$status" = "$want" ] || { cat "$work/err" >&2; fail "$run: exit status $status"; }
+        expect_status "$([ "$run" = success ] && echo 0 || echo 1)" $status "$work/err" "$run"
         wait_for "the inhibitor's release" 20 grep -q released "$work/logind"
         [ "$(grep -c '^inhibit sleep:idle:handle-lid-switch|ZX917 Download Program|writing firmware A.02.00 into the ZX917 on .*|block$' "$work/logind")" = 1 ] ||
             { cat "$work/logind" >&2; fail "$run: not inhibited once"; }
-        grep -q '^released$' "$work/logind" || fail "$run: the inhibitor was not released"
         expect_in "sleep, idle and the lid switch inhibited" "$work/trace"
         expect_in "sleep inhibitor released" "$work/trace"
         # Taken at Execute: after the identification.
@@ -190,8 +177,7 @@ enter)
         printf '\r' >&3
         exec 3>&-
         wait "$asked"
-        status=$?
-        [ $status = 6 ] || { cat "$work/out" >&2; fail "$question: exit status $status, not 6"; }
+        expect_status 6 $? "$work/out" "$question"
         expect_in "[OK/Cancel, Enter: Cancel]" "$work/out"
         [ "$question" = hardware ] && expect_in "Did you change the hardware?" "$work/out"
         [ "$question" = newer ] && expect_in "OK to continue?" "$work/out"

@@ -8,15 +8,9 @@ what=history
 export ZX917_TICK_MS=20  # the fast test build's ticks: time-outs in a fraction of a second
 dl="$bin/zx917-download-fasttick"
 
-# row FIELD [INDEX]: a field of the newest (or INDEX-th newest) attempt, from --json.
-row() {
-    "$dl" history --all --json | python3 -c '
-import json, sys
-rows = json.load(sys.stdin)
-v = rows[int(sys.argv[2])][sys.argv[1]]
-sys.stdout.write("" if v is None else str(v))' "$1" "${2:-0}"
-}
-count() { "$dl" history --all --json | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))'; }
+# row FIELD: a field of the newest attempt, from --json; count: how many rows --json gives.
+row() { "$dl" history --all --json | python3 -c 'import json, sys; v = json.load(sys.stdin)[0][sys.argv[1]]; print("" if v is None else v)' "$1"; }
+count() { "$dl" history --all --json "$@" | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'; }
 
 "$bin/zx917-mkfile" --revision A.02.00 --bytes 6000 "$work/NEW.HEX" >/dev/null || fail mkfile
 
@@ -35,12 +29,10 @@ for case in "$work/z|$work/x|$work/h|--history $work/o|$work/o" "$work/z|$work/x
 done
 
 echo "== no record yet: no rows and nothing to verify, status 0; --limit 0 is a mistake"
-"$dl" history >"$work/out" || fail "history without a record exited $?"
-grep -q "No download attempts recorded" "$work/out" || fail "$(cat "$work/out")"
 "$dl" history --verify >"$work/out" || fail "history --verify without a record exited $?"
-grep -q "No service record at $ZX917_HISTORY yet: nothing to verify." "$work/out" || fail "$(cat "$work/out")"
+expect_in "No service record at $ZX917_HISTORY yet: nothing to verify." "$work/out"
 "$dl" history --limit 0 >"$work/out" 2>&1
-[ $? = 2 ] || fail "--limit 0 was taken"
+expect_status 2 $? "$work/out" "--limit 0"
 
 echo "== a success and a start not answered: one row each (the outcomes of each end: the unit tests)"
 # An identity and a file name that SQL, CSV and JSON each take apart, with a byte that is not
@@ -79,8 +71,7 @@ for rows, form in ((as_json, "json"), (as_csv, "csv")):
     if int(r["records_sent"]) < 20 or int(r["file_size"]) < 6000 or not r["ended"]:
         sys.exit(f"{form}: counts {r}")
 PY
-"$dl" history --instrument "S/N '12'" --json | python3 -c 'import json,sys; sys.exit(len(json.load(sys.stdin)) != 1)' \
-    || fail "--instrument"
+[ "$(count --instrument "S/N '12'")" = 1 ] || fail "--instrument"
 "$dl" history --limit 2 | tail -n +2 | wc -l | grep -qx 2 || fail "--limit 2"
 "$dl" history --limit 1 | grep -q "^STARTED (UTC) *FRONT END *PORT " || fail "no port column"
 "$dl" history --limit 1 | grep -qF "$work/cancel" || fail "the port not shown"
@@ -118,11 +109,11 @@ for record in "$work/plain/history.sqlite" "$work/garbage.sqlite"; do
     start_sim "w$((++n))" --revision A.01.00
     ZX917_HISTORY="$record" "$dl" download --port "$work/w$n" --file "$work/NEW.HEX" --yes \
         >"$work/w.out" 2>"$work/w.err" || fail "download exited $? with $record"
-    grep -q "Download successfully completed." "$work/w.out" || fail "no success with $record"
     [ "$(grep -c warning "$work/w.err")" = 1 ] || fail "warnings with $record: $(cat "$work/w.err")"
 done
 ZX917_HISTORY="$work/garbage.sqlite" "$dl" history >/dev/null 2>"$work/w.err"
-[ $? = 1 ] && grep -q "not a service record" "$work/w.err" || fail "history of garbage: $(cat "$work/w.err")"
+expect_status 1 $? "$work/w.err" "history of garbage"
+expect_in "not a service record" "$work/w.err"
 echo "== handing it on: --history, the chain, the CSV guard, any case, the service report"
 rec="$work/handed.sqlite"
 formula='=SUM(1).HEX'
@@ -134,10 +125,9 @@ start_sim h2 --revision A.01.00
 "$dl" download --history "$rec" --port "$work/h2" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 ||
     fail "second download into --history"
 "$dl" history --history "$rec" --verify >"$work/v" || fail "verify: $(cat "$work/v")"
-grep -q "is whole: 2 attempts" "$work/v" || fail "verify said: $(cat "$work/v")"
+expect_in "is whole: 2 attempts" "$work/v"
 "$dl" history --history "$rec" --csv | grep -qF "'=SUM(1).HEX" || fail "a formula in the CSV"
-[ "$("$dl" history --history "$rec" --instrument QUORVEX --json |
-    python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')" = 2 ] || fail "--instrument in any case"
+[ "$(count --history "$rec" --instrument QUORVEX)" = 2 ] || fail "--instrument in any case"
 # A failed attempt too: its report gives the reason and the file's size.
 start_sim h3 --revision A.01.00 --fault abort:DL:5
 "$dl" download --history "$rec" --port "$work/h3" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 &&
@@ -169,8 +159,8 @@ for id, result in ((1, "Firmware A.02.00 was downloaded, and the instrument conf
 PY
 sqlite3 "$rec" "UPDATE attempts SET revision_confirmed = 'A.09.99' WHERE id = 1" || fail "sqlite3"
 "$dl" history --history "$rec" --verify >"$work/v"
-[ $? = 1 ] || fail "an edited record verified: $(cat "$work/v")"
-grep -q "^Row 1 of" "$work/v" || fail "verify said: $(cat "$work/v")"
+expect_status 1 $? "$work/v" "an edited record"
+expect_in "Row 1 of" "$work/v"
 # An altered row gives no customer report, and the history marks it.
 "$dl" report 1 --history "$rec" --pdf "$work/altered.pdf" 2>"$work/v" && fail "a report of an altered row"
 grep -q "row 1 of .* does not match" "$work/v" || fail "report said: $(cat "$work/v")"

@@ -15,6 +15,8 @@ export ZX917_HISTORY="$work/history.sqlite"  # downloads of the tests stay out o
 fail() { echo "FAIL ($what): $*" >&2; exit 1; }
 expect_in() { grep -qF -- "$1" "$2" || { cat "$2" >&2; fail "'$1' not in $(basename "$2")"; }; }
 expect_not_in() { ! grep -qF -- "$1" "$2" || fail "'$1' in $(basename "$2")"; }
+# expect_status WANT GOT FILE [WHAT]: an exit status, else the file (the program's words) and a failure.
+expect_status() { [ "$2" = "$1" ] || { cat "$3" >&2; fail "${4:+$4: }exit status $2, not $1"; }; }
 
 # wait_for WHAT SECONDS COMMAND...: until COMMAND succeeds; past SECONDS the test fails, naming WHAT.
 wait_for() {
