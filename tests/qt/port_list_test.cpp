@@ -27,14 +27,10 @@ TEST(PortList_Order, AdaptersFirstThenBuiltInEachByName) {
         return SystemPort{n, std::string("/dev/") + n, "", adapter};
     };
     const Case cases[] = {
-        {"mixed",
-         {port("ttyS1", false), port("ttyUSB1", true), port("ttyS0", false), port("ttyACM0", true),
-          port("ttyUSB0", true)},
+        {"mixed", {port("ttyS1", false), port("ttyUSB1", true), port("ttyS0", false), port("ttyACM0", true), port("ttyUSB0", true)},
          {"ttyACM0", "ttyUSB0", "ttyUSB1", "ttyS0", "ttyS1"}},
         {"built-in only", {port("ttyS4", false), port("ttyS10", false)}, {"ttyS10", "ttyS4"}},
-        {"a USB adapter with another name",
-         {port("ttyS0", false), port("rfcomm0", true)},
-         {"rfcomm0", "ttyS0"}},
+        {"a USB adapter with another name", {port("ttyS0", false), port("rfcomm0", true)}, {"rfcomm0", "ttyS0"}},
         {"none", {}, {}},
     };
     for (const Case& c : cases) {
@@ -71,21 +67,9 @@ TEST(PortList_Com, VariablesNameTheDeviceElseTheListInOrder) {
         std::string path, description;
     };
     const Case cases[] = {
-        {"a variable names Com2",
-         {{"ZX917_COM2", "/dev/ttyUSB7"}},
-         2,
-         "/dev/ttyUSB7",
-         "CP2102 USB to UART"},
-        {"a variable names a device the system does not list",
-         {{"ZX917_COM2", "/tmp/COM2"}},
-         2,
-         "/tmp/COM2",
-         "set by ZX917_COM2"},
-        {"an empty variable counts as unset",
-         {{"ZX917_COM1", ""}},
-         1,
-         "/dev/ttyUSB0",
-         "FT232R USB UART"},
+        {"a variable names Com2", {{"ZX917_COM2", "/dev/ttyUSB7"}}, 2, "/dev/ttyUSB7", "CP2102 USB to UART"},
+        {"a variable names a device the system does not list", {{"ZX917_COM2", "/tmp/COM2"}}, 2, "/tmp/COM2", "set by ZX917_COM2"},
+        {"an empty variable counts as unset", {{"ZX917_COM1", ""}}, 1, "/dev/ttyUSB0", "FT232R USB UART"},
         {"Com2 is the second port listed", {}, 2, "/dev/ttyUSB7", "CP2102 USB to UART"},
         {"no fourth port", {}, 4, "", ""},
         {"no port 0", {}, 0, "", ""},
@@ -94,9 +78,7 @@ TEST(PortList_Com, VariablesNameTheDeviceElseTheListInOrder) {
         SCOPED_TRACE(c.name);
         const PortSources from = sources(c.variables, listed);
         const SystemPort d = DescribedComDevice(c.port, from);
-        EXPECT_EQ(d.path, c.path);
-        EXPECT_EQ(d.description, c.description);
-        EXPECT_EQ(ComDevice(c.port, from).path, c.path);
+        EXPECT_EQ(std::make_tuple(d.path, d.description, ComDevice(c.port, from).path), std::make_tuple(c.path, c.description, c.path));
     }
     // The command line's --port: "Com1" and "Com2" in any case as the wizard means them.
     const PortSources from = sources({{"ZX917_COM2", "/dev/ttyUSB7"}}, listed);

@@ -27,11 +27,7 @@ struct FakeLines {
     int bits = 0;
     int reads = 0;  // how often the port looked
     QtSerialPort::ModemLineReader reader() {
-        return [this](int, int& out) {
-            ++reads;
-            out = bits;
-            return true;
-        };
+        return [this](int, int& out) { return ++reads, out = bits, true; };
     }
 };
 
@@ -71,13 +67,11 @@ TEST(QtSerialPort_Dsr, PollRaisesAndDropsThroughTheSeam) {
     const int looked = lines.reads;
     ASSERT_TRUE(pumpUntil([&] { return lines.reads >= looked + 2; }));
     EXPECT_EQ(events.size(), 1u);
-    lines.bits = 0;
-    ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
-    lines.bits = TIOCM_DSR;
-    ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
-    const std::vector<std::pair<int16_t, bool>> want = {
-        {kCommEvDsr, true}, {kCommEvDsr, false}, {kCommEvDsr, true}};
-    EXPECT_EQ(events, want);
+    for (const int bits : {0, TIOCM_DSR}) {
+        lines.bits = bits;
+        ASSERT_TRUE(pumpUntil([&, n = events.size() + 1] { return events.size() == n; }));
+    }
+    EXPECT_EQ(events, (std::vector<std::pair<int16_t, bool>>{{kCommEvDsr, true}, {kCommEvDsr, false}, {kCommEvDsr, true}}));
     EXPECT_TRUE(port.pollingModemLines());
     port.setPortOpen(false);
     EXPECT_FALSE(port.pollingModemLines());  // a closed port polls nothing
@@ -102,8 +96,6 @@ TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
     QtWorld w;
     AppState& app = w.app;
     QtSerialPort& port = w.port;
-    Engine& engine = w.engine;
-    QtTimer& retry = w.retry;
     port.setDevice(pty.path());
     FakeLines lines;
     port.readModemLines = lines.reader();
@@ -117,14 +109,11 @@ TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
     QElapsedTimer t;
     t.start();
     QTimer::singleShot(300, [&] { lines.bits = TIOCM_DSR; });
-    engine.RunCurrentStep();
+    w.engine.RunCurrentStep();
     const auto took = t.elapsed();
-    EXPECT_FALSE(app.StepResult);
-    EXPECT_FALSE(retry.enabled());
-    EXPECT_TRUE(port.portOpen());  // opened again after the wait
-    EXPECT_EQ(port.settings(), "38400,E,8,1");
-    EXPECT_GE(took, 300);
-    EXPECT_LT(took, 2500);
+    // Failed, and the port opened again after the wait, at its settings.
+    EXPECT_EQ(std::make_tuple(app.StepResult, w.retry.enabled(), port.portOpen(), port.settings()), std::make_tuple(false, false, true, std::string("38400,E,8,1")));
+    EXPECT_TRUE(took >= 300 && took < 2500) << took;
     EXPECT_EQ(pty.readAll().substr(0, 8),
               std::string(app.RecordBytes.begin(), app.RecordBytes.end()));
 }
@@ -143,16 +132,8 @@ TEST(QtSerialPort_LowLatency, AskedOnOpenAndPutBackOnClose) {
     const Case cases[] = {
         {"an adapter", other, false, {other | ASYNC_LOW_LATENCY, other}, "low latency on"},
         {"already low", other | ASYNC_LOW_LATENCY, false, {}, "low latency already on"},
-        {"a refusing driver",
-         other,
-         true,
-         {other | ASYNC_LOW_LATENCY},
-         "no low latency: the driver refused it"},
-        {"a pseudo-terminal",
-         std::nullopt,
-         false,
-         {},
-         "no low latency: the device has no serial flags"},
+        {"a refusing driver", other, true, {other | ASYNC_LOW_LATENCY}, "no low latency: the driver refused it"},
+        {"a pseudo-terminal", std::nullopt, false, {}, "no low latency: the device has no serial flags"},
     };
     test::Pty pty;
     for (const Case& c : cases) {
@@ -161,14 +142,8 @@ TEST(QtSerialPort_LowLatency, AskedOnOpenAndPutBackOnClose) {
         port.setDevice(pty.path());
         std::vector<int> written;
         std::vector<std::string> notes;
-        port.readSerialFlags = [&c](int, int& flags) {
-            if (c.flags) flags = *c.flags;
-            return c.flags.has_value();
-        };
-        port.writeSerialFlags = [&](int, int flags) {
-            written.push_back(flags);
-            return !c.refuses;
-        };
+        port.readSerialFlags = [&c](int, int& flags) { return flags = c.flags.value_or(0), c.flags.has_value(); };
+        port.writeSerialFlags = [&](int, int flags) { return written.push_back(flags), !c.refuses; };
         port.onNote = [&notes](const std::string& n) { notes.push_back(n); };
         ASSERT_TRUE(port.setPortOpen(true)) << port.errorText();
         ASSERT_TRUE(port.setPortOpen(false));
@@ -195,19 +170,13 @@ TEST(QtSerialPort_Settings, ReadBackAfterEveryChange) {
         std::function<void(termios&)> driver;  // what the driver does to the settings asked
         std::string error, note;               // parts of each; empty: none
     };
-    const auto keepsNoParity = [](termios& t) {
-        t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
-    };
-    const auto keepsSpeed = [](termios& t) {
-        ::cfsetospeed(&t, B9600);
-        ::cfsetispeed(&t, B9600);
-    };
+    const auto keepsNoParity = [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD); };
+    const auto keepsSpeed = [](termios& t) { ::cfsetospeed(&t, B9600), ::cfsetispeed(&t, B9600); };
     const Case cases[] = {
         {"taken", "9600,n,8,1", false, nullptr, "", ""},
         {"even parity ignored", "38400,E,8,1", false, keepsNoParity, "kept parity none", ""},
         {"the speed kept", "38400,E,8,1", false, keepsSpeed, "kept another speed", ""},
-        {"a pseudo-terminal", "38400,E,8,1", true, keepsNoParity, "",
-         "a pseudo-terminal: 38400,e,8,1 asked, the line holds parity none"},
+        {"a pseudo-terminal", "38400,E,8,1", true, keepsNoParity, "", "a pseudo-terminal: 38400,e,8,1 asked, the line holds parity none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,18 +194,10 @@ TEST(QtSerialPort_Settings, ReadBackAfterEveryChange) {
             ::tcsetattr(fd, TCSANOW, &kept);
             return 0;
         };
-        const bool ok = port.setSettings(c.settings);
-        EXPECT_EQ(ok, c.error.empty());
-        if (!c.error.empty()) {
-            EXPECT_NE(port.errorText().find(c.error), std::string::npos) << port.errorText();
-            EXPECT_NE(port.settings(), c.settings);  // the port keeps what it had
-        }
-        const std::string said = notes.empty() ? "" : notes.back();
-        if (!c.note.empty()) {
-            EXPECT_EQ(said, c.note);
-        } else if (c.error.empty()) {
-            EXPECT_TRUE(notes.empty());
-        }
+        EXPECT_EQ(port.setSettings(c.settings), c.error.empty());
+        // Refused: the reason, and the port keeps what it had.
+        EXPECT_TRUE(c.error.empty() || (port.errorText().find(c.error) != std::string::npos && port.settings() != c.settings)) << port.errorText();
+        EXPECT_TRUE(!c.error.empty() || notes == (c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note}));
     }
 }
 
@@ -294,12 +255,9 @@ TEST(QtSerialPort_Settings, QueuedBytesLeaveBeforeTheSettingsChange) {
         port.termiosIo.set = [&](int fd, const termios* tio) { calls.push_back("set"); return ::tcsetattr(fd, TCSANOW, tio); };
         port.onNote = [&](const std::string& n) { notes.push_back(n); };
         ASSERT_TRUE(port.setSettings("9600,n,8,1"));
-        EXPECT_EQ(calls, c.calls);
-        EXPECT_EQ(notes.size(), c.drains ? 0u : 1u);
-        EXPECT_LT(t.elapsed(), 1000);  // never longer than the line needs, with a margin
-        if (c.queued > 0 && c.drains) {
-            EXPECT_GE(t.elapsed(), 80);
-        }
+        EXPECT_EQ(std::make_tuple(calls, notes.size()), std::make_tuple(c.calls, c.drains ? 0u : 1u));
+        // Never longer than the line needs, with a margin.
+        EXPECT_TRUE(t.elapsed() < 1000 && (c.queued == 0 || !c.drains || t.elapsed() >= 80)) << t.elapsed();
     }
 }
 

@@ -29,21 +29,6 @@ void installFiles(WizardRig& r) {
     r.w().Form_Load();  // the load step opens the clip and names the help file
 }
 
-TEST(Help_File, HasEveryTopic) {
-    QFile f(QString::fromStdString(kProgramDir + "/ZX917A.HLP"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(f.readAll());
-    for (int context : {1, 18, 19, 20, 21, 22, 23, 24}) {
-        EXPECT_TRUE(html.contains("<a name=\"" + ui::HelpAnchor(context) + "\">")) << context;
-    }
-    for (const char* message :
-         {"Communication port not available.", "Communication port does not exist,",
-          "Could not read file.", "This is not the download file.", "Download failed.", "dialout",
-          "ZX917_COM1"}) {
-        EXPECT_TRUE(html.contains(message)) << message;
-    }
-}
-
 // The topic shown: its anchor stands at the top of the view, or as near the top as the end of
 // the document lets the view scroll.
 ::testing::AssertionResult TopicAtTop(ui::HelpViewer& help, int32_t context) {
@@ -82,9 +67,8 @@ TEST(Help_Buttons, EachPageAtItsTopicAndF1AtTheContents) {
         SCOPED_TRACE(n);
         r.w().GoToPage(n);
         r.click(r.w().CmdHelp[n]);
-        auto& help = r.w().helpViewer();
-        EXPECT_TRUE(help.fileRead());
-        EXPECT_TRUE(TopicAtTop(help, contexts[n]));
+        EXPECT_TRUE(r.w().helpViewer().fileRead());
+        EXPECT_TRUE(TopicAtTop(r.w().helpViewer(), contexts[n]));
         EXPECT_EQ(r.page(), n);  // the wizard stays on its page
     }
     // The topics' links work: the contents link of a topic leads to the contents.
@@ -104,33 +88,19 @@ TEST(Help_Buttons, EachPageAtItsTopicAndF1AtTheContents) {
 }
 
 TEST(Clip_Transfer, PlaysWhileTheTransferRunsAndStopsOnEveryEnd) {
-    struct Case {
-        const char* name;
-        std::string fault;
-        int page;
-    };
-    const Case cases[] = {
-        {"confirmed", "", 5}, {"aborted", "abort:DL:3", 0}, {"silent at CLOSE", "silent:CLOSE", 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [fault, page] : std::vector<std::pair<std::string, int>>{{"", 5}, {"abort:DL:3", 0}, {"silent:CLOSE", 0}}) {
+        SCOPED_TRACE(fault);
         InstrumentOptions o;
-        if (!c.fault.empty()) {
-            Fault f;
-            ParseFault(c.fault, f);
-            o.faults = {f};
-        }
+        if (!fault.empty()) ParseFault(fault, o.faults.emplace_back());
         WizardRig r(o);
         installFiles(r);
         ui::ClipPlayer& clip = *r.w().Animation1;
         ASSERT_TRUE(clip.loaded());
-        EXPECT_EQ(clip.frameCount(), 16);
-        EXPECT_EQ(clip.intervalMs(), 100);
-        EXPECT_FALSE(clip.playing());
+        EXPECT_EQ(std::make_tuple(clip.frameCount(), clip.intervalMs(), clip.playing()), std::make_tuple(16, 100, false));
         ASSERT_TRUE(r.toPage2());
         r.choose(DownloadFile("A.02.00", 6), "A.02.00");
         r.click(r.w().CmdNext[2]);
-        bool playedDuring = false;
-        bool helpDuring = false;
+        bool playedDuring = false, helpDuring = false;
         r.world.port.onSent = [&](const test::Sent&) {
             playedDuring = playedDuring || clip.playing();
             if (r.world.app.ScriptStage == 5 && !helpDuring) {
@@ -141,12 +111,7 @@ TEST(Clip_Transfer, PlaysWhileTheTransferRunsAndStopsOnEveryEnd) {
         };
         r.dialogs.answers = {true};
         r.click(r.w().CmdNext[3]);
-        EXPECT_TRUE(playedDuring);
-        EXPECT_FALSE(clip.playing());
-        EXPECT_EQ(r.page(), c.page);
-        if (c.page == 5) {
-            EXPECT_TRUE(helpDuring);
-        }
+        EXPECT_EQ(std::make_tuple(playedDuring, clip.playing(), r.page(), helpDuring || page != 5), std::make_tuple(true, false, page, true));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "support/active_window.h"
 #include "support/wizard_rig.h"
 #include "ui/common/centre.h"
+#include "ui/common/qt_dialogs.h"
 #include "ui/common/twips.h"
 
 namespace zx917 {
@@ -56,29 +57,20 @@ TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
             const QRect at = drawn(w, page);
             EXPECT_TRUE(r.w().rect().contains(at.translated(page->mapTo(&r.w(), QPoint()))))
                 << w->objectName().toStdString() << " outside the window";
-            const QSize hint = w->sizeHint();
-            if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap()) {
-                EXPECT_LE(l->heightForWidth(l->width()), l->height())
-                    << l->objectName().toStdString();
-            } else if (qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)) {
-                EXPECT_LE(hint.width(), w->width()) << w->objectName().toStdString();
-                EXPECT_LE(hint.height(), w->height()) << w->objectName().toStdString();
-            } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
-                EXPECT_LT(g->fontMetrics().horizontalAdvance(g->title()), g->width());
-            }
+            // The caption fits: a wrapped label's lines, a label's or button's text, a frame's title.
+            auto* l = qobject_cast<QLabel*>(w);
+            auto* g = qobject_cast<QGroupBox*>(w);
+            const QSize need = l && l->wordWrap() ? QSize(0, l->heightForWidth(l->width()))
+                               : l || qobject_cast<QPushButton*>(w) ? w->sizeHint()
+                               : g ? QSize(g->fontMetrics().horizontalAdvance(g->title()) + 1, 0) : QSize();
+            EXPECT_TRUE(need.width() <= w->width() && need.height() <= w->height()) << w->objectName().toStdString();
         }
         for (std::size_t i = 0; i < controls.size(); ++i) {
             for (std::size_t j = i + 1; j < controls.size(); ++j) {
-                QWidget* a = controls[i];
-                QWidget* b = controls[j];
-                if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
-                const QRect ra = drawn(a, page);
-                const QRect rb = drawn(b, page);
-                if (!ra.intersects(rb)) continue;
+                QWidget *a = controls[i], *b = controls[j];
+                if (a->isAncestorOf(b) || b->isAncestorOf(a) || !drawn(a, page).intersects(drawn(b, page))) continue;
                 const auto pair = std::minmax(a->objectName(), b->objectName());
-                EXPECT_TRUE(touching.contains({pair.first, pair.second}))
-                    << a->objectName().toStdString() << " overlaps "
-                    << b->objectName().toStdString();
+                EXPECT_TRUE(touching.contains({pair.first, pair.second})) << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
             }
         }
     }
@@ -93,9 +85,7 @@ TEST(Wizard_Pages, SummaryCopiedWhenShown) {
     ui::SetCaption(r.w().RemTime[2], "02:41");
     for (int n = 3; n <= 5; ++n) {
         r.w().GoToPage(n);
-        EXPECT_EQ(r.w().CurFirmInfo[n]->text(), "A.01.02");
-        EXPECT_EQ(r.w().NewFirmInfo[n]->text(), "A.02.00");
-        EXPECT_EQ(r.w().NewFirmFile[n]->text(), "NEW.HEX");
+        EXPECT_EQ(r.w().CurFirmInfo[n]->text() + r.w().NewFirmInfo[n]->text() + r.w().NewFirmFile[n]->text(), "A.01.02A.02.00NEW.HEX") << n;
     }
     EXPECT_EQ(r.w().RemTime[4]->text(), "02:41");
     ui::SetCaption(r.w().NewFirmFile[2], "OTHER.HEX");
@@ -169,10 +159,8 @@ TEST(Wizard_Pages, RevisionFontFromTheFontList) {
         WizardRig r({}, true,
                     {.families = [&c] { return c.families; },
                      .drawn = [&c](const QString& f) { return f == "Arial" ? c.drawnForArial : f; }});
-        for (QLabel* l : {r.w().CurFirmInfo[2], r.w().NewFirmInfo[2]}) {
-            EXPECT_EQ(l->font().family(), c.family);
-            EXPECT_EQ(l->font().pointSizeF(), c.size);
-        }
+        for (QLabel* l : {r.w().CurFirmInfo[2], r.w().NewFirmInfo[2]})
+            EXPECT_EQ(std::make_tuple(l->font().family(), l->font().pointSizeF()), std::make_tuple(c.family, c.size));
         EXPECT_EQ(r.w().CurFirmInfo[3]->font().family(), "Arial");
     }
 }
@@ -196,16 +184,10 @@ TEST(Wizard_Pages, LongFileNamesShownWholeWhereTheyCanBe) {
             const QString shown = QString(l->text()).remove('\n');
             const QFontMetrics fm(l->font());
             for (const QString& line : l->text().split('\n')) EXPECT_LE(fm.horizontalAdvance(line), l->contentsRect().width()) << n;
-            EXPECT_GE(l->font().pointSizeF(), ui::NameLabel::kSmallestPointSize);
-            EXPECT_LE(l->font().pointSizeF(), designed);
-            EXPECT_EQ(l->toolTip(), full);
-            EXPECT_EQ(l->name(), full);
-            if (whole) {
-                EXPECT_EQ(shown, full) << n;
-            } else {
-                EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-                EXPECT_TRUE(shown.startsWith("ZX917_") && shown.endsWith("FINAL.HEX")) << shown.toStdString();
-            }
+            EXPECT_TRUE(l->font().pointSizeF() >= ui::NameLabel::kSmallestPointSize && l->font().pointSizeF() <= designed);
+            EXPECT_EQ(std::make_tuple(l->toolTip(), l->name()), std::make_tuple(full, full));
+            // Whole, else elided in the middle.
+            EXPECT_TRUE(whole ? shown == full : shown.contains(QChar(0x2026)) && shown.startsWith("ZX917_") && shown.endsWith("FINAL.HEX")) << shown.toStdString();
             int brackets = 0;
             for (const QLabel* b : l->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
                 if (b->text() != "(" && b->text() != ")") continue;
@@ -214,6 +196,20 @@ TEST(Wizard_Pages, LongFileNamesShownWholeWhereTheyCanBe) {
             }
             EXPECT_EQ(brackets, 2);
         }
+    }
+}
+
+// Enter answers a question with its default: Cancel for the dangerous ones, else OK.
+TEST(Wizard_Pages, EnterAnswersEachQuestionWithItsDefault) {
+    for (const bool cancelByDefault : {true, false}) {
+        ui::QtDialogs dialogs;
+        QTimer::singleShot(0, [] { test::pressKey(QApplication::activeModalWidget(), Qt::Key_Return); });
+        EXPECT_EQ(dialogs.question("OK to continue?", cancelByDefault, ""), !cancelByDefault);
+        bool answered = false, ok = cancelByDefault;
+        dialogs.questionThen("OK to quit the download?", cancelByDefault, [&](bool a) { answered = true, ok = a; });
+        ASSERT_TRUE(test::pressKey(QApplication::activeModalWidget(), Qt::Key_Return));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "no answer within 5 s";
+        EXPECT_EQ(ok, !cancelByDefault);
     }
 }
 
