@@ -32,12 +32,9 @@ TEST(Avi_Read, OurClipsRoundTrip) {
     const AviPaletteClip clip = sampleClip();
     for (bool rle : {true, false}) {
         SCOPED_TRACE(rle ? "RLE8" : "uncompressed");
-        const auto bytes = WriteAvi(clip, rle);
-        const auto read = ReadAvi(bytes);
+        const auto read = ReadAvi(WriteAvi(clip, rle));
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->width, 13);
-        EXPECT_EQ(read->height, 7);
-        EXPECT_EQ(read->microsecondsPerFrame, 50000);
+        EXPECT_EQ(std::make_tuple(read->width, read->height, read->microsecondsPerFrame), std::make_tuple(13, 7, 50000));
         ASSERT_EQ(read->frames.size(), 5u);
         for (int f = 0; f < 5; ++f) EXPECT_EQ(read->frames[f], expectedFrame(clip, f));
     }
@@ -66,44 +63,24 @@ TEST(Avi_Read, RefusesOversizedAndForeignHeaders) {
     // Offsets in our writer's layout: strf's BITMAPINFOHEADER starts after RIFF(12), hdrl
     // LIST(12), avih(8+56), strl LIST(12), strh(8+56) and strf's own 8 bytes.
     const std::size_t bih = 12 + 12 + 64 + 12 + 64 + 8;
-    auto patch32 = [&](std::size_t at, uint32_t v) {
+    // The bytes with a little-endian value of `width` bytes written at `at`.
+    auto patch = [&](std::size_t at, uint32_t v, int width = 4) {
         auto b = good;
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < width; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
         return b;
     };
-    auto patch16 = [&](std::size_t at, uint16_t v) {
-        auto b = good;
-        b[at] = static_cast<uint8_t>(v);
-        b[at + 1] = static_cast<uint8_t>(v >> 8);
-        return b;
-    };
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        bool plays = false;
-    };
-    const Case cases[] = {
-        {"width 100000", patch32(bih + 4, 100000)},
-        {"width 0", patch32(bih + 4, 0)},
-        {"negative width", patch32(bih + 4, 0xFFFFFFF0u)},
-        {"height 0", patch32(bih + 8, 0)},
-        {"height -5000", patch32(bih + 8, static_cast<uint32_t>(-5000))},
-        {"16 bits a pixel", patch16(bih + 14, 16)},
-        {"another codec", patch32(bih + 16, 0x47504A4D)},  // MJPG
-        {"header size past its chunk", patch32(bih, 4000)},
+    const std::tuple<const char*, std::vector<uint8_t>, bool> cases[] = {  // plays: the 5 frames
+        {"width 100000", patch(bih + 4, 100000), false}, {"width 0", patch(bih + 4, 0), false},
+        {"negative width", patch(bih + 4, 0xFFFFFFF0u), false}, {"height 0", patch(bih + 8, 0), false},
+        {"height -5000", patch(bih + 8, static_cast<uint32_t>(-5000)), false}, {"16 bits a pixel", patch(bih + 14, 16, 2), false},
+        {"another codec", patch(bih + 16, 0x47504A4D), false}, {"header size past its chunk", patch(bih, 4000), false},
         // A size past the end is read as far as the bytes go.
-        {"RIFF size of 4 GB", patch32(4, 0xFFFFFFFFu), true},
-        {"hdrl size of 4 GB: swallows the frames", patch32(16, 0xFFFFFFFFu)},
-        {"not RIFF", patch32(0, 0x58464952)},
-        {"an audio stream", patch32(12 + 12 + 64 + 12 + 8, 0x73647561)},  // "auds"
+        {"RIFF size of 4 GB", patch(4, 0xFFFFFFFFu), true}, {"hdrl size of 4 GB: swallows the frames", patch(16, 0xFFFFFFFFu), false},
+        {"not RIFF", patch(0, 0x58464952), false}, {"an audio stream", patch(12 + 12 + 64 + 12 + 8, 0x73647561), false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto read = ReadAvi(c.bytes);
-        ASSERT_EQ(read.has_value(), c.plays);
-        if (c.plays) {
-            EXPECT_EQ(read->frames.size(), 5u);
-        }
+    for (const auto& [name, bytes, plays] : cases) {
+        const auto read = ReadAvi(bytes);
+        EXPECT_EQ(read ? read->frames.size() : 0u, plays ? 5u : 0u) << name;
     }
 }
 

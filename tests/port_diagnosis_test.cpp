@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "link/port_diagnosis.h"
 
@@ -22,40 +24,22 @@ struct FakeMachine : Machine {
     std::vector<uint32_t> myGroups = {1000};
     std::vector<std::string> klog;
 
-    Node stat(const std::string& path) const override {
-        const auto it = nodes.find(realPath(path));
-        return it == nodes.end() ? Node{} : it->second;
+    template <class M>
+    static auto find(const M& m, const std::string& key) -> std::optional<typename M::mapped_type> {
+        const auto it = m.find(key);
+        return it == m.end() ? std::nullopt : std::optional(it->second);
     }
+    Node stat(const std::string& path) const override { return find(nodes, realPath(path)).value_or(Node{}); }
     std::string realPath(const std::string& path) const override {
         std::string p = path;
-        for (int i = 0; i < 8; ++i) {
-            const auto it = links.find(p);
-            if (it == links.end()) return p;
-            p = it->second;
-        }
+        for (int i = 0; i < 8 && links.contains(p); ++i) p = links.at(p);
         return p;
     }
-    std::optional<std::string> readLink(const std::string& path) const override {
-        const auto it = links.find(path);
-        if (it == links.end()) return std::nullopt;
-        return it->second;
-    }
-    std::optional<std::string> readFile(const std::string& path) const override {
-        const auto it = files.find(path);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-    std::vector<std::string> list(const std::string& dir) const override {
-        const auto it = dirs.find(dir);
-        return it == dirs.end() ? std::vector<std::string>{} : it->second;
-    }
-    bool mayOpen(const std::string& path) const override {
-        return std::find(cannotOpen.begin(), cannotOpen.end(), path) == cannotOpen.end();
-    }
-    int tryOpen(const std::string& path) const override {
-        const auto it = openErrors.find(path);
-        return it == openErrors.end() ? 0 : it->second;
-    }
+    std::optional<std::string> readLink(const std::string& path) const override { return find(links, path); }
+    std::optional<std::string> readFile(const std::string& path) const override { return find(files, path); }
+    std::vector<std::string> list(const std::string& dir) const override { return find(dirs, dir).value_or(std::vector<std::string>{}); }
+    bool mayOpen(const std::string& path) const override { return std::ranges::find(cannotOpen, path) == cannotOpen.end(); }
+    int tryOpen(const std::string& path) const override { return find(openErrors, path).value_or(0); }
     int pid() const override { return 100; }
     uint32_t uid() const override { return 1000; }
     std::vector<uint32_t> groups() const override { return myGroups; }
@@ -105,6 +89,19 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
         bool blocked;
         std::vector<std::string> said;  // in the text, in this order
     };
+    const auto modemManager = [](FakeMachine& m) {
+        m.nodes["/dev/ttyACM0"] = {true, true, 0660, 0, 20, 166, 0};
+        m.dirs["/proc"].push_back("555");
+        m.files["/proc/555/comm"] = "ModemManager\n";
+    };
+    // zx917-sim holds the master side of /dev/pts/3.
+    const auto ptyOfSim = [](FakeMachine& m) {
+        m.nodes["/dev/pts/3"] = {true, true, 0620, 1000, 5, 136, 3};
+        holds(m, 900, "zx917-sim", "/dev/pts/3");
+        m.dirs["/proc/900/fd"].push_back("4");
+        m.links["/proc/900/fd/4"] = "/dev/ptmx";
+        m.files["/proc/900/fdinfo/4"] = "pos:\t0\nflags:\t02\ntty-index:\t3\n";
+    };
     const Case cases[] = {
         {"a port that is fine", "/dev/ttyUSB0", [](FakeMachine&) {}, {}, false,
          {"Adapter: FTDI FT232R USB UART (0403:6001, serial A1B2C3, ftdi_sio, latency timer 16 ms, "
@@ -120,11 +117,7 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
                        "usbfs: interface 0 claimed by ch341 while 'brltty' sets config #1"};
          },
          {Finding::Missing, Finding::Brltty}, true, {"brltty took", "sudo apt remove brltty"}},
-        {"not in the group", "/dev/ttyUSB0",
-         [](FakeMachine& m) {
-             m.cannotOpen = {"/dev/ttyUSB0"};
-             m.myGroups = {1000};
-         },
+        {"not in the group", "/dev/ttyUSB0", [](FakeMachine& m) { m.cannotOpen = {"/dev/ttyUSB0"}, m.myGroups = {1000}; },
          {Finding::NoPermission}, true,
          {"crw-rw----, owner root, group dialout: bob is not in the group dialout",
           "sudo usermod -aG dialout bob, then log out and in again."}},
@@ -137,61 +130,24 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
          {Finding::NotYetActive}, true,
          {"bob was added to the group dialout, but this login does not have it yet",
           "newgrp dialout"}},
-        {"root's only", "/dev/ttyS0",
-         [](FakeMachine& m) {
-             m.nodes["/dev/ttyS0"] = {true, true, 0600, 0, 0, 4, 64};
-             m.cannotOpen = {"/dev/ttyS0"};
-         },
+        {"root's only", "/dev/ttyS0", [](FakeMachine& m) { m.nodes["/dev/ttyS0"] = {true, true, 0600, 0, 0, 4, 64}, m.cannotOpen = {"/dev/ttyS0"}; },
          {Finding::NoPermission}, true, {"crw-------", "only root may open it"}},
         {"open in a terminal program", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0",
          [](FakeMachine& m) { holds(m, 4242, "minicom", "/dev/ttyUSB0"); }, {Finding::Held}, true,
          {"/dev/ttyUSB0 is open in minicom (PID 4242): two programs", "kill 4242"}},
-        {"held exclusively", "/dev/ttyUSB0",
-         [](FakeMachine& m) {
-             holds(m, 777, "zx917-download", "/dev/ttyUSB0");
-             m.openErrors["/dev/ttyUSB0"] = EBUSY;
-         },
+        {"held exclusively", "/dev/ttyUSB0", [](FakeMachine& m) { holds(m, 777, "zx917-download", "/dev/ttyUSB0"), m.openErrors["/dev/ttyUSB0"] = EBUSY; },
          {Finding::HeldExclusive}, true, {"open in zx917-download (PID 777), exclusively"}},
-        {"a pseudo-terminal's other end is no holder", "/dev/pts/3",
-         [](FakeMachine& m) {
-             m.nodes["/dev/pts/3"] = {true, true, 0620, 1000, 5, 136, 3};
-             holds(m, 900, "zx917-sim", "/dev/pts/3");
-             m.dirs["/proc/900/fd"].push_back("4");
-             m.links["/proc/900/fd/4"] = "/dev/ptmx";
-             m.files["/proc/900/fdinfo/4"] = "pos:\t0\nflags:\t02\ntty-index:\t3\n";
-         },
-         {}, false, {}},
-        {"a pseudo-terminal held by another", "/dev/pts/3",
-         [](FakeMachine& m) {
-             m.nodes["/dev/pts/3"] = {true, true, 0620, 1000, 5, 136, 3};
-             holds(m, 900, "zx917-sim", "/dev/pts/3");
-             m.dirs["/proc/900/fd"].push_back("4");
-             m.links["/proc/900/fd/4"] = "/dev/ptmx";
-             m.files["/proc/900/fdinfo/4"] = "tty-index:\t3\n";
-             holds(m, 901, "cat", "/dev/pts/3");
-         },
+        {"a pseudo-terminal's other end is no holder", "/dev/pts/3", ptyOfSim, {}, false, {}},
+        {"a pseudo-terminal held by another", "/dev/pts/3", [&](FakeMachine& m) { ptyOfSim(m), holds(m, 901, "cat", "/dev/pts/3"); },
          {Finding::Held}, true, {"open in cat (PID 901)"}},
         {"our own process is no holder", "/dev/ttyUSB0",
          [](FakeMachine& m) { holds(m, 100, "zx917a", "/dev/ttyUSB0"); }, {}, false, {}},
-        {"ModemManager and an ACM device", "/dev/ttyACM0",
-         [](FakeMachine& m) {
-             m.nodes["/dev/ttyACM0"] = {true, true, 0660, 0, 20, 166, 0};
-             m.dirs["/proc"].push_back("555");
-             m.files["/proc/555/comm"] = "ModemManager\n";
-         },
-         {Finding::ModemManager}, false, {"ModemManager is running", "systemctl stop ModemManager"}},
+        {"ModemManager and an ACM device", "/dev/ttyACM0", modemManager, {Finding::ModemManager}, false, {"ModemManager is running", "systemctl stop ModemManager"}},
         {"ModemManager told to leave it alone", "/dev/ttyACM0",
-         [](FakeMachine& m) {
-             m.nodes["/dev/ttyACM0"] = {true, true, 0660, 0, 20, 166, 0};
-             m.dirs["/proc"].push_back("555");
-             m.files["/proc/555/comm"] = "ModemManager\n";
-             m.files["/run/udev/data/c166:0"] = "E:ID_MM_DEVICE_IGNORE=1\n";
-         },
-         {}, false, {}},
+         [&](FakeMachine& m) { modemManager(m), m.files["/run/udev/data/c166:0"] = "E:ID_MM_DEVICE_IGNORE=1\n"; }, {}, false, {}},
         {"brltty installed and a CH340", "/dev/ttyUSB0",
          [](FakeMachine& m) {
-             m.files["/sys/devices/pci0000:00/usb1/1-2/idVendor"] = "1a86\n";
-             m.files["/sys/devices/pci0000:00/usb1/1-2/idProduct"] = "7523\n";
+             m.files["/sys/devices/pci0000:00/usb1/1-2/idVendor"] = "1a86\n", m.files["/sys/devices/pci0000:00/usb1/1-2/idProduct"] = "7523\n";
              m.nodes["/usr/bin/brltty"] = {true, false, 0755, 0, 0, 0, 0};
          },
          {Finding::Brltty}, false, {"brltty is installed and claims adapters like this one"}},
@@ -203,8 +159,7 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
         const PortDiagnosis d = DiagnosePort(c.device, m);
         std::vector<Finding::Kind> kinds;
         for (const Finding& f : d.findings) kinds.push_back(f.kind);
-        EXPECT_EQ(kinds, c.kinds);
-        EXPECT_EQ(d.blocked(), c.blocked);
+        EXPECT_EQ(std::make_tuple(kinds, d.blocked()), std::make_tuple(c.kinds, c.blocked));
         const std::string text = d.text();
         std::size_t at = 0;
         for (const std::string& s : c.said) {

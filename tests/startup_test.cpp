@@ -26,44 +26,28 @@ TEST(Startup_HexFolder, BesideTheProgramElseTheUsersOwn) {
     auto folder = [](const char* name) {
         return [name](const gen::TempDir& d) { fs::create_directories(d.path() + "/" + name); };
     };
+    auto file = [](const char* name) { return [name](const gen::TempDir& d) { d.write(name, std::string("a plain file")); }; };
+    auto installed = [](const char* folder) {
+        return [folder](const gen::TempDir& d) { fs::create_directories(d.path() + folder), d.write("prog/ZX917A.installed", std::string("system")); };
+    };
     const Case cases[] = {
         {"created beside the program", folder("prog"), "prog", "data", "prog/HEX", true},
-        {"a folder beside the program is kept", folder("prog/HEX"), "prog", "data", "prog/HEX",
-         true},
-        {"a plain file named HEX is left alone",
-         [](const gen::TempDir& d) { d.write("HEX", std::string("a plain file")); }, "", "data",
-         "HEX", false},
-        {"a program folder where nothing can be made: the user's",
-         [](const gen::TempDir& d) { d.write("prog", std::string("not a folder")); }, "prog",
-         "data/zx917", "data/zx917/HEX", true},
-        {"a program folder that is gone: the user's", folder("x"), "gone", "data", "data/HEX",
-         true},
-        {"nowhere: the one beside the program, not made",
-         [](const gen::TempDir& d) { d.write("data", std::string("not a folder")); }, "gone",
-         "data/zx917", "gone/HEX", false},
+        {"a folder beside the program is kept", folder("prog/HEX"), "prog", "data", "prog/HEX", true},
+        {"a plain file named HEX is left alone", file("HEX"), "", "data", "HEX", false},
+        {"a program folder where nothing can be made: the user's", file("prog"), "prog", "data/zx917", "data/zx917/HEX", true},
+        {"a program folder that is gone: the user's", folder("x"), "gone", "data", "data/HEX", true},
+        {"nowhere: the one beside the program, not made", file("data"), "gone", "data/zx917", "gone/HEX", false},
         {"nowhere and no user folder", folder("x"), "gone", "", "gone/HEX", false},
-        {"the installed program's folder, writable or not (sudo): the user's",
-         [](const gen::TempDir& d) {
-             fs::create_directories(d.path() + "/prog");
-             d.write("prog/ZX917A.installed", std::string("system"));
-         },
-         "prog", "data", "data/HEX", true},
-        {"the installed program's folder with an old HEX in it: the user's",
-         [](const gen::TempDir& d) {
-             fs::create_directories(d.path() + "/prog/HEX");
-             d.write("prog/ZX917A.installed", std::string("system"));
-         },
-         "prog", "data", "data/HEX", true},
+        {"the installed program's folder, writable or not (sudo): the user's", installed("/prog"), "prog", "data", "data/HEX", true},
+        {"the installed program's folder with an old HEX in it: the user's", installed("/prog/HEX"), "prog", "data", "data/HEX", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gen::TempDir d;
         c.before(d);
         const std::string program = c.program.empty() ? d.path() : d.path() + "/" + c.program;
-        const std::string chosen =
-            CreateHexFolder(program, c.user.empty() ? "" : d.path() + "/" + c.user);
-        EXPECT_EQ(chosen, d.path() + "/" + c.chosen);
-        EXPECT_EQ(fs::is_directory(chosen), c.folder);
+        const std::string chosen = CreateHexFolder(program, c.user.empty() ? "" : d.path() + "/" + c.user);
+        EXPECT_EQ(std::make_tuple(chosen, fs::is_directory(chosen)), std::make_tuple(d.path() + "/" + c.chosen, c.folder));
     }
     // The folder beside the program is created empty; files already there stay untouched.
     gen::TempDir d;

@@ -1,5 +1,9 @@
 #include "support/sim_world.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "link/line_settings.h"
 
 namespace zx917::test {
@@ -18,19 +22,10 @@ bool SimSerialPort::setSettings(const std::string& settings) {
 }
 
 bool SimSerialPort::setPortOpen(bool open) {
-    if (!open) {
-        open_ = false;
-        in_.clear();
-        clearOutBuffer();
-        return true;
-    }
+    if (!open) return open_ = false, in_.clear(), clearOutBuffer(), true;
     if (open_) return true;
-    if (!present || vanished_ || absent.count(port_) > 0) {
-        error_ = "No such file or directory";
-        return false;
-    }
-    open_ = true;
-    ++opens;
+    if (!present || vanished_ || absent.count(port_) > 0) return error_ = "No such file or directory", false;
+    open_ = true, ++opens;
     settingsHistory.push_back(settings_);
     return true;
 }
@@ -38,10 +33,7 @@ bool SimSerialPort::setPortOpen(bool open) {
 bool SimSerialPort::output(std::span<const uint8_t> bytes) {
     const bool refused =
         !failWritesOf.empty() && std::string(bytes.begin(), bytes.end()).starts_with(failWritesOf);
-    if (!open_ || failWrites || refused || vanished_) {
-        error_ = "Input/output error";
-        return false;
-    }
+    if (!open_ || failWrites || refused || vanished_) return error_ = "Input/output error", false;
     sent.push_back({s_.now(), settings_, handshaking_, Bytes(bytes.begin(), bytes.end())});
     const int64_t startUs = std::max(s_.now() * 1000, lineFreeAtUs_);
     const int64_t endUs = startUs + charTimeUs(settings_) * static_cast<int64_t>(bytes.size());
@@ -68,10 +60,7 @@ void SimSerialPort::deliverEmissions() {
     for (Emission& e : instrument_->takeEmissions()) {
         switch (e.kind) {
             case Emission::DsrRise:
-                s_.at(e.atMs, [this] {
-                    dsr_ = true;
-                    if (open_) raise(kCommEvDsr);
-                });
+                raiseDsr(e.atMs - s_.now());
                 break;
             case Emission::Hangup:
                 vanish(e.atMs - s_.now());
@@ -80,8 +69,7 @@ void SimSerialPort::deliverEmissions() {
                 // The answer takes its line time at the instrument's settings.
                 const std::string line = instrument_->line().str();
                 const int64_t startUs = std::max(e.atMs * 1000, rxFreeAtUs_);
-                const int64_t endUs =
-                    startUs + charTimeUs(line) * static_cast<int64_t>(e.bytes.size());
+                const int64_t endUs = startUs + charTimeUs(line) * static_cast<int64_t>(e.bytes.size());
                 rxFreeAtUs_ = endUs;
                 s_.at((endUs + 999) / 1000, [this, line, bytes = std::move(e.bytes)] {
                     const auto ours = ParseLineSettings(settings_);
@@ -112,18 +100,13 @@ void SimSerialPort::raiseDsr(int64_t delayMs) {
 
 void SimSerialPort::vanish(int64_t delayMs) {
     s_.at(s_.now() + delayMs, [this] {
-        vanished_ = true;
-        error_ = "No such device";
-        if (open_) {
-            open_ = false;
-            raise(kCommEvFailed);
-        }
+        vanished_ = true, error_ = "No such device";
+        if (open_) open_ = false, raise(kCommEvFailed);
     });
 }
 
 void SimSerialPort::raise(int16_t code) {
-    const int16_t saved = event_;
-    event_ = code;
+    const int16_t saved = std::exchange(event_, code);
     raiseOnComm();
     event_ = saved;
 }
@@ -146,9 +129,7 @@ SimWorld::SimWorld(InstrumentOptions options, bool withInstrument)
 
 std::vector<Sent> SimWorld::sendsOf(const std::string& prefix) const {
     std::vector<Sent> out;
-    for (const Sent& s : port.sent) {
-        if (s.text().starts_with(prefix)) out.push_back(s);
-    }
+    std::ranges::copy_if(port.sent, std::back_inserter(out), [&](const Sent& s) { return s.text().starts_with(prefix); });
     return out;
 }
 

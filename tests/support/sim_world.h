@@ -30,9 +30,7 @@ using Bytes = std::vector<uint8_t>;
 class Scheduler {
 public:
     int64_t now() const { return now_; }
-    void at(int64_t t, std::function<void()> fn) {
-        items_.emplace(std::make_pair(t, seq_++), std::move(fn));
-    }
+    void at(int64_t t, std::function<void()> fn) { items_.emplace(std::make_pair(t, seq_++), std::move(fn)); }
     bool runNext() {
         if (items_.empty()) return false;
         auto it = items_.begin();
@@ -56,10 +54,8 @@ public:
     explicit SimPump(Scheduler& s) : s_(s) {}
     void processNextEvent() override {
         ++turns;
-        if (!s_.runNext())
-            throw std::runtime_error("the program waits for an event that never comes");
-        if (s_.now() > limitMs)
-            throw std::runtime_error("simulated time ran past the test's limit");
+        if (!s_.runNext()) throw std::runtime_error("the program waits for an event that never comes");
+        if (s_.now() > limitMs) throw std::runtime_error("simulated time ran past the test's limit");
     }
     int64_t limitMs = 4LL * 3600 * 1000;
     int64_t turns = 0;
@@ -73,8 +69,7 @@ public:
     SimTimer(Scheduler& s, int intervalMs) : s_(s), interval_(intervalMs) {}
     void setEnabled(bool on) override {
         if (on == on_) return;
-        on_ = on;
-        ++gen_;
+        on_ = on, ++gen_;
         if (on) schedule();
     }
     bool enabled() const override { return on_; }
@@ -109,19 +104,11 @@ class SimSerialPort : public SerialPort {
 public:
     SimSerialPort(Scheduler& s, Instrument* instrument) : s_(s), instrument_(instrument) {}
 
-    bool setCommPort(int16_t port) override {
-        if (open_) return false;
-        port_ = port;
-        return true;
-    }
+    bool setCommPort(int16_t port) override { return !open_ && (port_ = port, true); }
     int16_t commPort() const override { return port_; }
     bool setSettings(const std::string& settings) override;
     std::string settings() const override { return settings_; }
-    bool setHandshaking(int16_t code) override {
-        if (code < 0 || code > 3) return false;
-        handshaking_ = code;
-        return true;
-    }
+    bool setHandshaking(int16_t code) override { return code >= 0 && code <= 3 && (handshaking_ = code, true); }
     int16_t handshaking() const override { return handshaking_; }
     bool setPortOpen(bool open) override;
     bool portOpen() const override { return open_; }
@@ -129,16 +116,12 @@ public:
     std::optional<uint8_t> input() override {
         if (in_.empty()) return std::nullopt;
         const uint8_t b = in_.front();
-        in_.pop_front();
-        return b;
+        return in_.pop_front(), b;
     }
     int32_t inBufferCount() const override { return static_cast<int32_t>(in_.size()); }
     void clearInBuffer() override { in_.clear(); }
     int32_t outBufferCount() const override { return outPending_; }
-    void clearOutBuffer() override {
-        ++outGen_;
-        outPending_ = 0;
-    }
+    void clearOutBuffer() override { ++outGen_, outPending_ = 0; }
     int16_t commEvent() const override { return event_; }
     bool dsrHolding() const override { return dsr_; }
     std::string errorText() const override { return error_; }

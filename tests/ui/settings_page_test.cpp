@@ -21,8 +21,7 @@ QStringList items(QComboBox* list) {
 }
 
 std::vector<QWidget*> lists(const ui::SettingsPage& s) {
-    return {s.cboPort,   s.cboSpeed, s.cboDataBits, s.cboStopBits,
-            s.cboParity, s.cboXon,   s.cboEoc,      s.cmdReset};
+    return {s.cboPort, s.cboSpeed, s.cboDataBits, s.cboStopBits, s.cboParity, s.cboXon, s.cboEoc, s.cmdReset};
 }
 
 // The page shows the probe's result: the ports found, the one selected with its device as the
@@ -38,16 +37,12 @@ TEST(Settings_Page, ShowsTheProbe) {
         QString tooltip;
         std::string detail;
     };
+    const std::string com2 = "Com2: /dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)";
+    const std::string held1 = "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)";
     const Case cases[] = {
-        {"both, previous 2", {}, 2, {"Com1", "Com2"}, 1,
-         "Com2: /dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)", ""},
-        {"only port 2", {1}, 1, {"Com2"}, 0,
-         "Com2: /dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)\n"
-         "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)",
-         ""},
-        {"none", {1, 2}, 1, {}, -1, "",
-         "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)\n"
-         "Com2 (/dev/ttyUSB1): /dev/ttyUSB1 is open in minicom (PID 4242)"},
+        {"both, previous 2", {}, 2, {"Com1", "Com2"}, 1, QString::fromStdString(com2), ""},
+        {"only port 2", {1}, 1, {"Com2"}, 0, QString::fromStdString(com2 + "\n" + held1), ""},
+        {"none", {1, 2}, 1, {}, -1, "", held1 + "\nCom2 (/dev/ttyUSB1): /dev/ttyUSB1 is open in minicom (PID 4242)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,23 +59,14 @@ TEST(Settings_Page, ShowsTheProbe) {
         auto& s = *r.w().settings;
         s.cboSpeed->addItem("kept");  // the other lists are not touched on failure
         EXPECT_EQ(s.ProtSettings(), c.selected >= 0);
-        EXPECT_EQ(items(s.cboPort), c.listed);
-        EXPECT_EQ(s.cboPort->currentIndex(), c.selected);
+        EXPECT_EQ(std::make_tuple(items(s.cboPort), s.cboPort->currentIndex(), s.cboPort->toolTip()), std::make_tuple(c.listed, c.selected, c.tooltip));
         if (c.selected >= 0) {
             EXPECT_TRUE(r.shown().empty());
-            EXPECT_EQ(items(s.cboSpeed), QStringList({"9600", "19200"}));
-            EXPECT_EQ(items(s.cboDataBits), QStringList({"7", "8"}));
-            EXPECT_EQ(items(s.cboStopBits), QStringList({"1", "2"}));
-            EXPECT_EQ(items(s.cboParity), QStringList({"Even", "Odd", "None"}));
-            EXPECT_EQ(items(s.cboXon), QStringList({"None", "Xon/Xoff"}));
-            EXPECT_EQ(items(s.cboEoc), QStringList({"LF", "CR", "CR+LF"}));
-            EXPECT_EQ(s.cboPort->toolTip(), c.tooltip);
+            EXPECT_EQ(items(s.cboSpeed) + items(s.cboDataBits) + items(s.cboStopBits) + items(s.cboParity) + items(s.cboXon) + items(s.cboEoc),
+                      QStringList({"9600", "19200", "7", "8", "1", "2", "Even", "Odd", "None", "None", "Xon/Xoff", "LF", "CR", "CR+LF"}));
         } else {
-            EXPECT_EQ(r.shown(),
-                      (std::vector<Shown>{{"beep", ""},
-                                          {"critical", "Communication port not available."}}));
-            EXPECT_EQ(r.dialogs.details, std::vector<std::string>{c.detail});
-            EXPECT_EQ(items(s.cboSpeed), QStringList({"kept"}));
+            EXPECT_EQ(r.shown(), (std::vector<Shown>{{"beep", ""}, {"critical", "Communication port not available."}}));
+            EXPECT_EQ(std::make_tuple(r.dialogs.details, items(s.cboSpeed)), std::make_tuple(std::vector<std::string>{c.detail}, QStringList({"kept"})));
         }
     }
 }
@@ -96,20 +82,13 @@ TEST(Settings_Apply, TheChoiceReachesThePort) {
     const Case cases[] = {
         {"Preset after other choices",
          [](ui::SettingsPage& s) {
-             ui::SetListText(s.cboSpeed, "19200");
-             ui::SetListText(s.cboDataBits, "7");
-             ui::SetListText(s.cboParity, "Odd");
-             ui::SetListText(s.cboStopBits, "2");
-             ui::SetListText(s.cboEoc, "LF");
+             for (auto [list, text] : {std::pair{s.cboSpeed, "19200"}, {s.cboDataBits, "7"}, {s.cboParity, "Odd"}, {s.cboStopBits, "2"}, {s.cboEoc, "LF"}})
+                 ui::SetListText(list, text);
              s.cboXon->setCurrentIndex(1);
              QTest::mouseClick(s.cmdReset, Qt::LeftButton);
          },
          "9600,n,8,1", "\r\n", 0},
-        {"a typed rate with blanks around it",
-         [](ui::SettingsPage& s) {
-             s.cboSpeed->setEditText("  19200 ");
-             ui::SetListText(s.cboEoc, "LF");
-         },
+        {"a typed rate with blanks around it", [](ui::SettingsPage& s) { s.cboSpeed->setEditText("  19200 "), ui::SetListText(s.cboEoc, "LF"); },
          "19200,n,8,1", "\n", 0},
     };
     for (const Case& c : cases) {
@@ -119,16 +98,12 @@ TEST(Settings_Apply, TheChoiceReachesThePort) {
         ASSERT_EQ(r.page(), 1);
         c.choose(*r.w().settings);
         ASSERT_TRUE(r.w().settings->ProtSettingsApply());
-        EXPECT_TRUE(r.world.port.portOpen());
-        EXPECT_EQ(r.world.port.settings(), c.settings);
-        EXPECT_EQ(r.world.port.handshaking(), c.handshaking);
-        EXPECT_EQ(r.world.app.Terminator, c.terminator);
-        EXPECT_TRUE(r.shown().empty());
+        EXPECT_EQ(std::make_tuple(r.world.port.portOpen(), r.world.port.settings(), r.world.port.handshaking(), r.world.app.Terminator, r.shown().size()),
+                  std::make_tuple(true, c.settings, c.handshaking, c.terminator, std::size_t{0}));
         // The identification's queries end with the chosen terminator.
         r.world.engine.RunStage(kStageIdnOnly, 0);
         ASSERT_FALSE(r.world.port.sent.empty());
-        EXPECT_EQ(r.world.port.sent.front().text(), "*IDN?" + c.terminator);
-        EXPECT_EQ(r.world.port.sent.front().settings, c.settings);
+        EXPECT_EQ(std::make_tuple(r.world.port.sent.front().text(), r.world.port.sent.front().settings), std::make_tuple("*IDN?" + c.terminator, c.settings));
     }
 }
 
@@ -138,11 +113,8 @@ TEST(Settings_Apply, PageLockedWhileTheInstrumentIsAsked) {
     r.click(r.w().CmdNext[0]);
     std::vector<bool> enabledDuring;
     r.world.port.onSent = [&](const test::Sent&) {
-        auto& s = *r.w().settings;
-        for (QWidget* w : lists(s)) enabledDuring.push_back(w->isEnabled());
-        enabledDuring.push_back(r.w().CmdNext[1]->isEnabled());
-        enabledDuring.push_back(r.w().CmdExit[1]->isEnabled());
-        EXPECT_TRUE(r.w().CmdHelp[1]->isEnabled());
+        for (QWidget* w : lists(*r.w().settings)) enabledDuring.push_back(w->isEnabled());
+        enabledDuring.insert(enabledDuring.end(), {r.w().CmdNext[1]->isEnabled(), r.w().CmdExit[1]->isEnabled(), !r.w().CmdHelp[1]->isEnabled()});
     };
     r.click(r.w().CmdNext[1]);
     ASSERT_EQ(r.page(), 2);

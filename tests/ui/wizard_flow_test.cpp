@@ -50,10 +50,8 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
     };
     const Case cases[] = {
         {"0 Next, ports present", "", [](WizardRig& r) { r.click(r.w().CmdNext[0]); }, 1, {}, false, 0},
-        {"0 Next, no port", "", [](WizardRig& r) {
-             r.world.port.absent = {1, 2};
-             r.click(r.w().CmdNext[0]);
-         }, 0, {kBeep, {"critical", "Communication port not available."}}, false, 0},
+        {"0 Next, no port", "", [](WizardRig& r) { r.world.port.absent = {1, 2}, r.click(r.w().CmdNext[0]); },
+         0, {kBeep, {"critical", "Communication port not available."}}, false, 0},
         {"1 Next, port taken by another program meanwhile", "", [](WizardRig& r) {
              r.click(r.w().CmdNext[0]);
              r.w().settings->cboPort->setCurrentIndex(1);  // Com2
@@ -67,8 +65,7 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              EXPECT_FALSE(r.toPage2());
              EXPECT_GE(r.world.clock.now(), 84000);
              // The port was there: the detail blames the instrument's side, not the port.
-             ASSERT_EQ(r.dialogs.details.size(), 1u);
-             EXPECT_NE(r.dialogs.details[0].find("is there and opened, but the instrument did not answer"), std::string::npos);
+             EXPECT_NE(r.dialogs.details.at(0).find("is there and opened, but the instrument did not answer"), std::string::npos);
          }, 0, {{"critical", kPortMissing}}, false, 0},
         {"1 Next, identified: an earlier choice forgotten", "", [](WizardRig& r) {
              r.world.app.SelectedFileName = "OLD.HEX";
@@ -78,14 +75,8 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              EXPECT_EQ(r.w().NewFirmInfo[2]->text() + r.w().NewFirmFile[2]->text(), "  ");
              EXPECT_EQ(r.w().CurFirmInfo[2]->text(), "A.01.02");
          }, 2, {}, true, 0},
-        {"2 Next, older instrument", "", [](WizardRig& r) {
-             toPage3(r, "A.02.00");
-             EXPECT_EQ(r.w().RemTime[2]->text(), "02:40");
-         }, 3, {}, true, 0},
-        {"2 Next, same revision, OK", "", [](WizardRig& r) {
-             r.dialogs.answers = {true};
-             toPage3(r, "A.01.02");
-         }, 3, {kNewer}, true, 0},
+        {"2 Next, older instrument", "", [](WizardRig& r) { toPage3(r, "A.02.00"); EXPECT_EQ(r.w().RemTime[2]->text(), "02:40"); }, 3, {}, true, 0},
+        {"2 Next, same revision, OK", "", [](WizardRig& r) { r.dialogs.answers = {true}, toPage3(r, "A.01.02"); }, 3, {kNewer}, true, 0},
         {"2 Next, newer instrument, Cancel", "", [](WizardRig& r) {
              ASSERT_TRUE(r.toPage2());
              r.choose(DownloadFile("B.01.00"), "B.01.00");
@@ -122,34 +113,22 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              EXPECT_FALSE(r.w().Animation1->playing());
          }, 5, {kStart}, true, 0},
         {"3 Execute, OK, instrument aborts mid-transfer", "abort:DL:5", [](WizardRig& r) {
-             toPage3(r);
-             r.dialogs.answers = {true};
-             r.click(r.w().CmdNext[3]);
-             EXPECT_FALSE(r.world.instrument->confirmed());
-             EXPECT_EQ(r.world.port.settings(), "9600,n,8,1");
+             toPage3(r), r.dialogs.answers = {true}, r.click(r.w().CmdNext[3]);
+             EXPECT_EQ(std::make_tuple(r.world.instrument->confirmed(), r.world.port.settings()), std::make_tuple(false, std::string("9600,n,8,1")));
          }, 0, {kStart, {"critical", "Download failed."}}, false, 0},
         {"3 Execute, file removed", "", [](WizardRig& r) {
-             toPage3(r);
-             std::filesystem::remove(r.world.app.FilePath);
-             r.dialogs.answers = {true};
-             r.click(r.w().CmdNext[3]);
+             toPage3(r), std::filesystem::remove(r.world.app.FilePath), r.dialogs.answers = {true}, r.click(r.w().CmdNext[3]);
          }, 2, {kStart, kBeep, {"critical", "Could not read file."}}, true, 0},
         {"5 Confirm ends the program", "", [](WizardRig& r) {
-             toPage3(r);
-             r.dialogs.answers = {true};
-             r.click(r.w().CmdNext[3]);
+             toPage3(r), r.dialogs.answers = {true}, r.click(r.w().CmdNext[3]);
              ASSERT_EQ(r.page(), 5);
              r.click(r.w().CmdNext[5]);
          }, 5, {kStart, {"information", "OK to exit the download program?"}}, false, 1},
         {"2 Cancel, OK: port closed, program ends", "", [](WizardRig& r) {
              ASSERT_TRUE(r.toPage2());
-             r.dialogs.answers = {true};
-             r.click(r.w().CmdExit[2]);
+             r.dialogs.answers = {true}, r.click(r.w().CmdExit[2]);
          }, 2, {kQuit}, false, 1},
-        {"1 Cancel, Cancel: stays", "", [](WizardRig& r) {
-             r.click(r.w().CmdNext[0]);
-             r.click(r.w().CmdExit[1]);
-         }, 1, {kQuit}, false, 0},
+        {"1 Cancel, Cancel: stays", "", [](WizardRig& r) { r.click(r.w().CmdNext[0]), r.click(r.w().CmdExit[1]); }, 1, {kQuit}, false, 0},
         {"window closed during the transfer, OK to quit", "", [](WizardRig& r) {
              toPage3(r);
              r.dialogs.answers = {true, true};
@@ -163,17 +142,10 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
              EXPECT_TRUE(r.shown()[2].text.starts_with("Stopped. The instrument holds an incomplete download")) << r.shown()[2].text;
          }, -1, {kStart, kQuit}, false, 1},
         {"window closed during the transfer, Cancel keeps it going", "", [](WizardRig& r) {
-             toPage3(r);
-             r.dialogs.answers = {true, false};
-             closeDuringTransfer(r);
-             r.click(r.w().CmdNext[3]);
+             toPage3(r), r.dialogs.answers = {true, false}, closeDuringTransfer(r), r.click(r.w().CmdNext[3]);
              EXPECT_TRUE(r.world.instrument->confirmed());
          }, 5, {kStart, kQuit}, true, 0},
-        {"window closed on page 3: no question", "", [](WizardRig& r) {
-             toPage3(r);
-             r.w().close();
-             EXPECT_FALSE(r.portOpenAtEnd);
-         }, 3, {}, false, 1},
+        {"window closed on page 3: no question", "", [](WizardRig& r) { toPage3(r), r.w().close(); EXPECT_FALSE(r.portOpenAtEnd); }, 3, {}, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,14 +164,10 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
             ASSERT_GE(shown.size(), c.shown.size());
             EXPECT_EQ(std::vector<Shown>(shown.begin(), shown.begin() + c.shown.size()), c.shown);
         }
-        EXPECT_EQ(r.world.port.portOpen(), c.portOpen);
-        EXPECT_EQ(r.ended, c.ended);
+        EXPECT_EQ(std::make_tuple(r.world.port.portOpen(), r.ended), std::make_tuple(c.portOpen, c.ended));
         // Exactly one page visible and enabled, whatever happened.
-        int visible = 0;
-        for (QWidget* page : r.w().Picture4) visible += page->isVisibleTo(&r.w()) && page->isEnabled();
-        if (c.ended == 0) {
-            EXPECT_EQ(visible, 1);
-        }
+        const auto visible = std::ranges::count_if(r.w().Picture4, [&](QWidget* p) { return p->isVisibleTo(&r.w()) && p->isEnabled(); });
+        EXPECT_TRUE(c.ended != 0 || visible == 1) << visible;
     }
 }
 
@@ -222,8 +190,7 @@ TEST(Wizard_FileChoice, ForwardButtonFollowsTheSelectedRevision) {
             return ui::ChooserResult{.opened = test::ChosenAs(r.folder.write("A.HEX", content), "A.HEX", *revision, content)};
         };
         r.click(r.w().CmdFirmSelect);
-        EXPECT_EQ(r.w().CmdNext[2]->isEnabled(), enabled);
-        EXPECT_EQ(r.w().NewFirmInfo[2]->text(), label);
+        EXPECT_EQ(std::make_tuple(r.w().CmdNext[2]->isEnabled(), r.w().NewFirmInfo[2]->text()), std::make_tuple(enabled, label));
     }
     EXPECT_EQ(r.chooserShown, 5);
 }
