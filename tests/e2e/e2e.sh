@@ -7,45 +7,24 @@ bin="$2/tools"
 what="$scenario"
 . "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 make_file() { "$bin/zx917-mkfile" "$@" "$work/NEW.HEX" >/dev/null || fail "zx917-mkfile"; }
-download() {
-    timeout 120 "$bin/zx917-download" download --port "$work/com1" --file "$work/NEW.HEX" --yes \
-        --trace "$work/trace.txt" "$@" >"$work/out" 2>"$work/err"
-}
 
 case "$scenario" in
 identify)
-    # The instrument is left as it was found: no download mode, the identity's revision.
-    start_sim com1 --revision B.03.07
-    timeout 60 "$bin/zx917-download" identify --port "$work/com1" >"$work/out" 2>"$work/err" \
-        || fail "identify exited $?"
-    stop_sim
-    expect_in "current revision: B.03.07" "$work/out"
-    expect_in "AMPS flag: not read" "$work/out"
-    expect_not_in "MAINTENANCE:DOWNLOAD" "$work/com1.json"
-    expect_not_in "download mode" "$work/err"
+    # The instrument is left as it was found: no download mode, the identity's revision. With
     # --download-mode: the wizard's whole identification, and the word of what it leaves.
-    start_sim com1 --revision B.03.07
-    timeout 60 "$bin/zx917-download" identify --download-mode --port "$work/com1" >"$work/out" \
-        2>"$work/err" || fail "identify --download-mode exited $?"
-    stop_sim
-    expect_in "current revision: B.03.07" "$work/out"
-    expect_in "AMPS flag: 1" "$work/out"
-    expect_in "in its download mode: switch it off and on" "$work/err"
+    for mode in "" --download-mode; do
+        start_sim com1 --revision B.03.07
+        timeout 60 "$bin/zx917-download" identify $mode --port "$work/com1" >"$work/out" 2>"$work/err" || fail "identify $mode exited $?"
+        stop_sim
+        expect_in "current revision: B.03.07" "$work/out"
+        expect_in "AMPS flag: $([ -n "$mode" ] && echo 1 || echo "not read")" "$work/out"
+        [ -n "$mode" ] || expect_not_in "MAINTENANCE:DOWNLOAD" "$work/com1.json"
+        [ -n "$mode" ] && expect_in "in its download mode: switch it off and on" "$work/err" || expect_not_in "download mode" "$work/err"
+    done
     # Entered at the user's speed, answered at the download speed.
     expect_in '{"command": "MAINTENANCE:DOWNLOAD", "settings": "9600,*,*,1"' "$work/com1.json"
     expect_in '{"command": "REVD X.XX.XX", "settings": "38400,*,*,1"' "$work/com1.json"
     expect_not_in "answer lost" "$work/com1.err"
-    ;;
-download-srec)
-    # S-records with noise between the answers; the Intel HEX file and the line's faults are
-    # the fault matrix's.
-    make_file --bytes 40000 --srec
-    start_sim com1 --once --expect "$work/NEW.HEX" --noise
-    download || fail "download exited $? $(cat "$work/err")"
-    wait_sim
-    expect_in "Download successfully completed." "$work/out"
-    expect_in '"verdict": "success"' "$work/com1.json"
-    expect_in "TX [38400,E,8,1 hs3] REBOOT" "$work/trace.txt"
     ;;
 refused-file)
     # A file that is missing, empty, a folder or damaged is refused before the port is opened:

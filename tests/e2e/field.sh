@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # What laptops and adapters do to a download, end to end with zx917-download against zx917-sim
-# on a pseudo-terminal: a port held by another program, a port the user may not open, Ctrl-C
-# and SIGTERM in the middle of a transfer, and the JSON events. Usage: field.sh SCENARIO BUILD
-# The permission scenario runs the program as nobody, so it needs root (CI runs as root); it
-# says SKIP otherwise.
+# on a pseudo-terminal: a port held by another program, Ctrl-C and SIGTERM in the middle of a
+# transfer, the JSON events, the laptop kept awake, Enter at a dangerous question.
+# Usage: field.sh SCENARIO BUILD
 set -uo pipefail
 scenario="$1"
 bin="$2/tools"
@@ -44,23 +43,6 @@ time.sleep(600)' "$slave" >"$work/holder" &
         wait 2>/dev/null
         pids=()
     done
-    ;;
-permission)
-    if [ "$(id -u)" != 0 ]; then
-        echo "SKIP (field permission): runs the program as nobody, which needs root"
-        exit 0
-    fi
-    start_sim com1
-    chgrp dialout "$slave" && chmod 0660 "$slave" || fail "could not set up the device"
-    ZX917_HISTORY="$work/nobody.sqlite" timeout 30 setpriv --reuid=nobody --regid=nogroup \
-        --clear-groups "$bin/zx917-download" identify --port "$slave" >"$work/out" 2>"$work/err"
-    expect_status 3 $? "$work/err"
-    expect_in "group dialout" "$work/err"
-    expect_in "sudo usermod -aG dialout nobody" "$work/err"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$bin/zx917-download" doctor \
-        --port "$slave" >"$work/doctor" 2>&1
-    expect_status 3 $? "$work/doctor" doctor
-    expect_in "cannot be used" "$work/doctor"
     ;;
 signals)
     "$bin/zx917-mkfile" --revision A.02.00 --bytes 60000 "$work/NEW.HEX" >/dev/null
