@@ -62,10 +62,7 @@ TEST(Station_Row, EachEndHasItsStateAndReason) {
     // A transfer shows its bytes; the row is busy until its run ends.
     RowView row;
     ASSERT_TRUE(ApplyRunEvent(row, R"({"event": "progress", "records": 1, "bytes": 10, "total": 20, "remaining": "01:00"})"));
-    EXPECT_EQ(row.state, RowState::Transferring);
-    EXPECT_EQ(row.bytes, 10);
-    EXPECT_EQ(row.remaining, "01:00");
-    EXPECT_FALSE(Idle(row.state));
+    EXPECT_EQ(std::make_tuple(row.state, row.bytes, row.remaining, Idle(row.state)), std::make_tuple(RowState::Transferring, 10, std::string("01:00"), false));
     EXPECT_FALSE(ApplyRunEvent(row, "not json"));
     // A question the run waits on is the station's to answer.
     ASSERT_TRUE(ApplyRunEvent(row, R"({"event": "ask", "question": "hardware", "text": "..."})"));
@@ -73,18 +70,12 @@ TEST(Station_Row, EachEndHasItsStateAndReason) {
 }
 
 TEST(Station_Row, SerialNumberIsTheIdentitysThirdField) {
-    EXPECT_EQ(SerialOf("Quorvex,ZX917,SN0001234567,FW----------A.01.02"), "SN0001234567");
-    EXPECT_EQ(SerialOf("Quorvex,ZX917,SN42"), "SN42");
-    EXPECT_EQ(SerialOf("Quorvex,ZX917"), "");
-    EXPECT_EQ(SerialOf(""), "");
+    EXPECT_EQ(SerialOf("Quorvex,ZX917,SN0001234567,FW----------A.01.02") + "|" + SerialOf("Quorvex,ZX917,SN42") + "|" + SerialOf("Quorvex,ZX917") + "|" + SerialOf(""),
+              "SN0001234567|SN42||");
 }
 
 TEST(Station_Options, EachMistakeNamed) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string error;  // empty: accepted
-    };
-    const Case cases[] = {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {  // the arguments, the error (empty: accepted)
         {{"--file", "F.HEX", "--port", "/dev/a", "--port", "/dev/b", "--start"}, ""},
         {{"--auto", "--also-newer", "--settings", "19200,e,7,2", "--terminator", "lf"}, ""},
         {{"--start"}, "--start needs --file"},
@@ -93,10 +84,9 @@ TEST(Station_Options, EachMistakeNamed) {
         {{"--terminator", "crcr"}, "--terminator crcr: one of crlf, cr, lf"},
         {{"--yes"}, "--yes: no such option"},
     };
-    for (const Case& c : cases) {
+    for (const auto& [args, error] : cases) {
         StationOptions o;
-        const auto error = ParseStationOptions(c.args, o);
-        EXPECT_EQ(error.value_or(""), c.error) << c.args.front();
+        EXPECT_EQ(ParseStationOptions(args, o).value_or(""), error) << args.front();
     }
     StationOptions o;
     ASSERT_FALSE(ParseStationOptions({"--port", "/dev/a", "--port", "/dev/b", "--xon"}, o));

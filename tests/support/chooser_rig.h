@@ -19,33 +19,20 @@ struct ChooserRig {
     ChooserRig() {
         InitMessages(texts);
         InitDefaults(app, folder.path());
-        std::filesystem::create_directory(app.HexFolder);
+        std::filesystem::create_directory(downloadFolder = app.HexFolder);
         app.CurrentRevision = "A.01.02";
-        downloadFolder = app.HexFolder;
     }
 
     // Loads a fresh chooser, as every click on the file-selection button does.
     ui::FrmNewSel& open() {
-        chooser = std::make_unique<ui::FrmNewSel>(
-            ui::ChooserParts{.app = app,
-                             .texts = texts,
-                             .file = file,
-                             .dialogs = dialogs,
-                             .programFolder = folder.path(),
-                             .showHelp = [this](int32_t c) { helpAsked.push_back(c); },
-                             .listFiles = listFiles,
-                             .previous = chosen,
-                             .downloadFolder = downloadFolder});
+        chooser = std::make_unique<ui::FrmNewSel>(ui::ChooserParts{
+            .app = app, .texts = texts, .file = file, .dialogs = dialogs, .programFolder = folder.path(),
+            .showHelp = [this](int32_t c) { helpAsked.push_back(c); }, .listFiles = listFiles, .previous = chosen, .downloadFolder = downloadFolder});
         // The wizard takes the chooser's result as it is left.
         QObject::connect(chooser.get(), &QDialog::finished, [this, c = chooser.get()] {
             const ui::ChooserResult& result = c->choice();
-            if (result.opened) {
-                chosen = result.opened;
-                MirrorChoice(app, *chosen);
-            } else if (result.forgotten) {
-                chosen.reset();
-                MirrorForgotten(app, folder.path());
-            }
+            if (result.opened) chosen = result.opened, MirrorChoice(app, *chosen);
+            if (result.forgotten) chosen.reset(), MirrorForgotten(app, folder.path());
         });
         chooser->Form_Load();
         chooser->show();
@@ -56,9 +43,7 @@ struct ChooserRig {
     // Keys as a keyboard sends them: to the widget that has the focus, after a click into box,
     // once the chooser is the active window (a help window opened by F1 may have taken it).
     void type(QWidget* box, const QString& text) { typeInto(box, text); }
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        pressKey(chooser.get(), k, modifiers);
-    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { pressKey(chooser.get(), k, modifiers); }
 
     std::string hex() const { return app.HexFolder; }
 

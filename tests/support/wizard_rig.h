@@ -33,28 +33,13 @@ struct WizardRig {
         : world(std::move(options), withInstrument) {
         world.port.setPortOpen(false);
         window = std::make_unique<ui::FrmMain>(ui::WizardParts{
-            .world = world,
-            .dialogs = dialogs,
-            .programFolder = folder.path(),
-            .fontFamilies = std::move(fonts.families),
-            .drawnFamily = std::move(fonts.drawn),
-            .describePort =
-                [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1) + " - test adapter"; },
+            .world = world, .dialogs = dialogs, .programFolder = folder.path(),
+            .fontFamilies = std::move(fonts.families), .drawnFamily = std::move(fonts.drawn),
+            .describePort = [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1) + " - test adapter"; },
             .comDevice = [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1); },
-            .diagnose =
-                [this](const std::string& device) {
-                    return diagnose ? diagnose(device) : std::string();
-                },
-            .endProcess =
-                [this] {
-                    ++ended;
-                    portOpenAtEnd = world.port.portOpen();
-                },
-            .showFileChooser =
-                [this] {
-                    ++chooserShown;
-                    return onChooser ? onChooser() : ui::ChooserResult{};
-                },
+            .diagnose = [this](const std::string& device) { return diagnose ? diagnose(device) : std::string(); },
+            .endProcess = [this] { ++ended, portOpenAtEnd = world.port.portOpen(); },
+            .showFileChooser = [this] { return ++chooserShown, onChooser ? onChooser() : ui::ChooserResult{}; },
             .recorder = nullptr});
         window->Form_Load();
         world.InitDefaults(folder.path());

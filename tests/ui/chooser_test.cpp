@@ -74,15 +74,13 @@ TEST(Chooser_Check, FirmRevInfoOutcomes) {
         r.key(Qt::Key_Return);
         EXPECT_TRUE(ch.isVisible());  // Enter only checks
         EXPECT_EQ(r.dialogs.shown, c.shown);
-        EXPECT_EQ(ch.OpenCom->isEnabled(), c.accepted);
-        EXPECT_EQ(ch.FirmRev2->text(), c.accepted ? QString::fromStdString(c.file) : "");
-        EXPECT_EQ(ch.FileName->text(), c.accepted ? "F.HEX" : "");
+        EXPECT_EQ(std::make_tuple(ch.OpenCom->isEnabled(), ch.FirmRev2->text(), ch.FileName->text()),
+                  std::make_tuple(c.accepted, c.accepted ? QString::fromStdString(c.file) : "", c.accepted ? "F.HEX" : ""));
         if (!c.accepted) continue;
         EXPECT_EQ(ch.focusWidget(), ch.OpenCom);
         r.key(Qt::Key_Return);  // a second Enter opens
         ASSERT_TRUE(r.chosen);
-        EXPECT_EQ(r.chosen->path, r.hex() + "/F.HEX");
-        EXPECT_EQ(r.chosen->revision.str(), c.file);
+        EXPECT_EQ(std::make_tuple(r.chosen->path, r.chosen->revision.str()), std::make_tuple(r.hex() + "/F.HEX", c.file));
     }
 }
 
@@ -91,14 +89,8 @@ TEST(Chooser_Check, FirmRevInfoOutcomes) {
 TEST(Chooser_Open, OnlyTheFileTheLastCheckAccepted) {
     const std::pair<const char*, std::function<void(ChooserRig&)>> cases[] = {
         {"nothing", nullptr},
-        {"the name edited to another file", [](ChooserRig& r) {
-             r.chooser->FileName->selectAll();
-             r.type(r.chooser->FileName, "other.hex");
-         }},
-        {"a letter typed and taken back", [](ChooserRig& r) {
-             r.type(r.chooser->FileName, "x");
-             r.key(Qt::Key_Backspace);
-         }},
+        {"the name edited to another file", [](ChooserRig& r) { r.chooser->FileName->selectAll(), r.type(r.chooser->FileName, "other.hex"); }},
+        {"a letter typed and taken back", [](ChooserRig& r) { r.type(r.chooser->FileName, "x"), r.key(Qt::Key_Backspace); }},
         {"a subfolder entered", [](ChooserRig& r) { r.enterFolder("SUB"); }},
         {"the drive shown picked again", [](ChooserRig& r) { emit r.chooser->drvlist->activated(r.chooser->drvlist->currentIndex()); }},
         {"another drive picked", [](ChooserRig& r) {
@@ -124,17 +116,12 @@ TEST(Chooser_Open, OnlyTheFileTheLastCheckAccepted) {
         if (after) after(r);
         EXPECT_EQ(ch.OpenCom->isEnabled(), open);
         QTest::mouseClick(ch.OpenCom, Qt::LeftButton);
-        EXPECT_EQ(ch.isVisible(), !open);
-        EXPECT_EQ(r.chosen ? r.chosen->path : "", open ? r.hex() + "/SMALL.HEX" : "");
-        if (open) {
-            EXPECT_EQ(r.chosen->revision.str(), "A.02.00");
-        }
-        EXPECT_TRUE(r.dialogs.shown.empty());
+        EXPECT_EQ(std::make_tuple(ch.isVisible(), r.chosen ? r.chosen->path + " " + r.chosen->revision.str() : "", r.dialogs.shown.size()),
+                  std::make_tuple(!open, open ? r.hex() + "/SMALL.HEX A.02.00" : "", std::size_t{0}));
         if (!open) continue;
         // Reopened: where the file was, with it checked; Cancel keeps it.
         auto& again = r.open();
-        EXPECT_EQ(again.FileName->text(), "SMALL.HEX");
-        EXPECT_TRUE(again.OpenCom->isEnabled());
+        EXPECT_EQ(std::make_tuple(again.FileName->text(), again.OpenCom->isEnabled()), std::make_tuple(QString("SMALL.HEX"), true));
         r.pick("OTHER.HEX");
         QTest::mouseClick(again.CanselCom, Qt::LeftButton);
         EXPECT_EQ(r.chosen->path, r.hex() + "/SMALL.HEX");
@@ -158,15 +145,12 @@ TEST(Chooser_Linux, NamesAsTheyAreOnDisk) {
     EXPECT_EQ(listed.mid(2, 3), QStringList({"ZX917_A0209.HEX", "ZX917_A0210.HEX",
                                              "ZX917_FIRMWARE_RELEASE_CANDIDATE_2026-12-01_A0300_FINAL.HEX"}));
     const auto longOne = c.File->findItems("ZX917_FIRMWARE", Qt::MatchStartsWith).front();
-    EXPECT_EQ(longOne->toolTip(), longOne->text());
-    EXPECT_EQ(c.File->textElideMode(), Qt::ElideMiddle);
-    EXPECT_EQ(c.File->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(std::make_tuple(longOne->toolTip(), c.File->textElideMode(), c.File->horizontalScrollBar()->maximum()), std::make_tuple(longOne->text(), Qt::ElideMiddle, 0));
     for (const auto& [shown, real, rev] : std::vector<std::tuple<QString, std::string, QString>>{
              {"GOOD_SMALL.HEX", "good_small.HEX", "A.02.00"}, {"TWO.HEX", "TWO.HEX", "A.04.00"},
              {listed[5], "\xff\xfe.hex", "A.05.00"}}) {
         r.pick(shown);
-        EXPECT_EQ(c.FirmRev2->text(), rev);
-        EXPECT_EQ(c.joinCurrent(shown), r.hex() + "/" + real);
+        EXPECT_EQ(std::make_tuple(c.FirmRev2->text(), c.joinCurrent(shown)), std::make_tuple(rev, r.hex() + "/" + real));
     }
     QTest::mouseClick(c.OpenCom, Qt::LeftButton);
     EXPECT_EQ(r.chosen->path, r.hex() + "/\xff\xfe.hex");
@@ -181,9 +165,8 @@ TEST(Chooser_Linux, DriveListReachesTheDownloadAndHomeFolders) {
     std::filesystem::create_directories(r.hex() + "/.hidden");
     auto& c = r.open();
     ASSERT_GE(c.drvlist->count(), 3);  // two places and at least one volume
-    EXPECT_EQ(c.drvlist->itemText(0), "Download files (HEX)");
-    EXPECT_EQ(c.drvlist->itemText(1), "Home folder");
-    EXPECT_EQ(c.drvlist->itemData(0, Qt::ToolTipRole).toString().toStdString(), canonical(r.hex()));
+    EXPECT_EQ(std::make_tuple(c.drvlist->itemText(0), c.drvlist->itemText(1), c.drvlist->itemData(0, Qt::ToolTipRole).toString().toStdString()),
+              std::make_tuple(QString("Download files (HEX)"), QString("Home folder"), canonical(r.hex())));
     for (int i = 0; i < c.dirlist->count(); ++i) EXPECT_NE(c.dirlist->item(i)->text().trimmed(), ".hidden");
     r.enterFolder("SUB");
     ASSERT_EQ(c.dirlist->path(), canonical(r.hex() + "/SUB"));
@@ -220,9 +203,8 @@ TEST(Chooser_Recovery, LostOrUnreadableFolders) {
         if (how != "gone at load") r.enterFolder("SUB");
         EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"critical", "Could not read file."}}));
         const std::string at = how == "gone at load" ? r.folder.path() : how == "unreadable" ? sub : r.hex();
-        EXPECT_EQ(c.dirlist->path(), at);
-        EXPECT_EQ(r.listed(), how == "gone at load" ? QStringList({"AT_HOME.HEX"}) : QStringList());
-        EXPECT_FALSE(c.OpenCom->isEnabled());
+        EXPECT_EQ(std::make_tuple(c.dirlist->path(), r.listed(), c.OpenCom->isEnabled()),
+                  std::make_tuple(at, how == "gone at load" ? QStringList({"AT_HOME.HEX"}) : QStringList(), false));
         QTest::mouseClick(c.CanselCom, Qt::LeftButton);
         EXPECT_FALSE(r.chosen);
     }
