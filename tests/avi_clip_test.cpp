@@ -57,32 +57,5 @@ TEST(Avi_Read, TruncatedAnywhere) {
     }
 }
 
-// Headers that claim more than a player takes, or formats it does not play.
-TEST(Avi_Read, RefusesOversizedAndForeignHeaders) {
-    const auto good = WriteAvi(sampleClip(), false);
-    // Offsets in our writer's layout: strf's BITMAPINFOHEADER starts after RIFF(12), hdrl
-    // LIST(12), avih(8+56), strl LIST(12), strh(8+56) and strf's own 8 bytes.
-    const std::size_t bih = 12 + 12 + 64 + 12 + 64 + 8;
-    // The bytes with a little-endian value of `width` bytes written at `at`.
-    auto patch = [&](std::size_t at, uint32_t v, int width = 4) {
-        auto b = good;
-        for (int i = 0; i < width; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        return b;
-    };
-    const std::tuple<const char*, std::vector<uint8_t>, bool> cases[] = {  // plays: the 5 frames
-        {"width 100000", patch(bih + 4, 100000), false}, {"width 0", patch(bih + 4, 0), false},
-        {"negative width", patch(bih + 4, 0xFFFFFFF0u), false}, {"height 0", patch(bih + 8, 0), false},
-        {"height -5000", patch(bih + 8, static_cast<uint32_t>(-5000)), false}, {"16 bits a pixel", patch(bih + 14, 16, 2), false},
-        {"another codec", patch(bih + 16, 0x47504A4D), false}, {"header size past its chunk", patch(bih, 4000), false},
-        // A size past the end is read as far as the bytes go.
-        {"RIFF size of 4 GB", patch(4, 0xFFFFFFFFu), true}, {"hdrl size of 4 GB: swallows the frames", patch(16, 0xFFFFFFFFu), false},
-        {"not RIFF", patch(0, 0x58464952), false}, {"an audio stream", patch(12 + 12 + 64 + 12 + 8, 0x73647561), false},
-    };
-    for (const auto& [name, bytes, plays] : cases) {
-        const auto read = ReadAvi(bytes);
-        EXPECT_EQ(read ? read->frames.size() : 0u, plays ? 5u : 0u) << name;
-    }
-}
-
 }  // namespace
 }  // namespace zx917

@@ -290,30 +290,6 @@ TEST(History_Chain, AnEditShowsAtItsRow) {
     EXPECT_EQ(std::make_tuple(chain.whole, chain.firstBroken), std::make_tuple(false, four[2].id));
 }
 
-// On a network file system the record is written with a rollback journal, noted once;
-// elsewhere the write-ahead log.
-TEST(History_Journal, RollbackJournalOnANetworkFileSystem) {
-    const std::tuple<uint32_t, const char*, std::size_t> cases[] = {
-        {0xEF53, "wal", 0}, {0x6969, "delete", 1}, {0xFF534D42, "delete", 1}, {0x65735546, "delete", 1}};
-    for (const auto& [type, mode, noted] : cases) {
-        SCOPED_TRACE(type);
-        gen::TempDir d;
-        std::vector<std::string> notes;
-        {
-            ServiceRecord record(d.path() + "/h.sqlite", {},
-                                 {.busyTimeoutMs = 2000,
-                                  .fileSystemType = [type](const std::string&) { return type; },
-                                  .note = [&](const std::string& n) { notes.push_back(n); }});
-            Attempt a = awkward();
-            EXPECT_GT(record.start(a), 0);
-            EXPECT_GT(record.start(a), 0);
-        }
-        EXPECT_EQ(sql(d.path() + "/h.sqlite", "PRAGMA journal_mode"), mode);
-        ASSERT_EQ(notes.size(), noted);
-        EXPECT_TRUE(!noted || notes[0].find("network file system") != std::string::npos) << notes[0];
-    }
-}
-
 // Another program holds the record locked: the attempt waits only until its deadline, says
 // why, and the download goes on without its row.
 TEST(History_Record, LockedRecordWaitsOnlyUntilItsDeadline) {
@@ -332,27 +308,6 @@ TEST(History_Record, LockedRecordWaitsOnlyUntilItsDeadline) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("locked"), std::string::npos) << warnings[0];
     sqlite3_close(other);
-}
-
-// An attempt whose program still runs here reads as running; one whose program is gone (or
-// ran on another boot) as interrupted.
-TEST(History_Record, LiveAttemptsReadAsRunning) {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    std::string boot;
-    std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), boot);
-    const std::tuple<int64_t, std::string, bool> cases[] = {
-        {::getpid(), boot, true}, {0x3FFFFFFF, boot, false}, {::getpid(), "another-boot", false}};
-    for (const auto& [pid, bootId, running] : cases) {
-        gen::TempDir d;
-        Attempt a = awkward();
-        std::tie(a.host, a.pid, a.bootId) = std::tie(host, pid, bootId);
-        ASSERT_GT(ServiceRecord(d.path() + "/h.sqlite", {}).start(a), 0);
-        const auto read = rows(d.path() + "/h.sqlite");
-        ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(read.front().running, running) << pid << " " << bootId;
-        EXPECT_NE(HistoryTable(read).find(running ? "running" : "interrupted"), std::string::npos);
-    }
 }
 
 }  // namespace

@@ -26,6 +26,40 @@ identify)
     expect_in '{"command": "REVD X.XX.XX", "settings": "38400,*,*,1"' "$work/com1.json"
     expect_not_in "answer lost" "$work/com1.err"
     ;;
+statuses)
+    # Each way a download ends, through the real adapter with the test build's 20 ms ticks: its
+    # exit status and message, success exactly when the instrument confirmed, and every close
+    # (also after a failed identification tried again) on the user's settings as written.
+    export ZX917_TICK_MS=20
+    make_file --bytes 8000
+    # simulator options | exit status | the program's options
+    for row in "|0|" "--noise --fault silent:DL:7:1|0|" "--fault restart:P1:2:3|1|" "--fault abort:DL:5|1|" "--wrong-revc|1|" \
+        "--fault hangup:DL:20|3|" "--fault silent:MAINTENANCE:DOWNLOAD|4|" "--settings 19200,n,8,1|4|" \
+        "--terminator lf|0|--terminator lf --xon" "--settings 19200,o,7,2 --fault silent:MAINTENANCE:DOWNLOAD|4|--settings 19200,o,7,2" \
+        "--settings 9600,e,8,1 --fault silent:MAINTENANCE:DOWNLOAD:1:2|0|--settings 9600,e,8,1 --tries 2"; do
+        IFS='|' read -r simargs want progargs <<<"$row"
+        rm -f "$work/trace.txt"
+        # shellcheck disable=SC2086
+        start_sim com1 --expect "$work/NEW.HEX" $simargs
+        # shellcheck disable=SC2086
+        timeout 120 "$bin/zx917-download-fasttick" download --port "$work/com1" --file "$work/NEW.HEX" --yes \
+            --trace "$work/trace.txt" $progargs >"$work/out" 2>"$work/err"
+        status=$?
+        stop_sim
+        what="statuses: $simargs"
+        expect_status "$want" $status "$work/err"
+        case "$want" in
+        0) expect_in "Download successfully completed." "$work/out" ;;
+        4) expect_in "Communication port does not exist," "$work/err" && expect_not_in "Download failed." "$work/err" ;;
+        *) expect_in "Download failed." "$work/err" ;;
+        esac
+        [ "$(grep -c '"confirmed": true' "$work/com1.json")" = "$((want == 0))" ] || fail "the instrument's confirmation"
+        user="$(grep -o -- '--settings [^ ]*' <<<"$progargs" | cut -d' ' -f2)"
+        closes="$(grep "port closed at" "$work/trace.txt")" || fail "the port was never closed"
+        grep -qv "port closed at ${user:-9600,n,8,1} handshaking $([[ "$progargs" == *--xon* ]] && echo 1 || echo 0)\$" <<<"$closes" &&
+            fail "port not put back: $closes"
+    done
+    ;;
 refused-file)
     # A file that is missing, empty, a folder or damaged is refused before the port is opened:
     # the instrument hears nothing and stays as it was.

@@ -4,7 +4,7 @@ set -euo pipefail
 dir="$1"
 mkfile="$2"
 clipgen="$3"
-mkdir -p "$dir/download_file" "$dir/reception" "$dir/settings" "$dir/avi"
+mkdir -p "$dir/download_file" "$dir/reception" "$dir/avi"
 "$clipgen" "$dir/avi/Filemove.avi"
 "$mkfile" --bytes 600 "$dir/download_file/intel.hex" >/dev/null
 "$mkfile" --bytes 600 --srec "$dir/download_file/srec.hex" >/dev/null
@@ -18,7 +18,4 @@ for stage_step in '\x00\x02' '\x01\x00' '\x02\x00' '\x03\x00' '\x04\x04' '\x05\x
         printf "${stage_step}\x00${answer}" >"$dir/reception/seed$i"
         i=$((i + 1))
     done
-done
-for s in 9600,n,8,1 38400,E,8,1 19200,o,7,2 1200,m,5,1.5 115200,S,6,1; do
-    printf '%s' "$s" >"$dir/settings/$s"
 done

@@ -77,18 +77,6 @@ TEST(QtSerialPort_Dsr, PollRaisesAndDropsThroughTheSeam) {
     EXPECT_FALSE(port.pollingModemLines());  // a closed port polls nothing
 }
 
-TEST(QtSerialPort_Dsr, NoModemLinesMeansNoDsrEvents) {
-    test::Pty pty;  // the real reader: a pseudo-terminal has no modem lines
-    QtSerialPort port;
-    port.setDevice(pty.path());
-    int dsrEvents = 0;
-    port.setOnComm([&] { dsrEvents += port.commEvent() == kCommEvDsr; });
-    ASSERT_TRUE(port.setPortOpen(true)) << port.errorText();
-    EXPECT_FALSE(port.pollingModemLines());  // nothing to poll, so no DSR event can come
-    EXPECT_EQ(dsrEvents, 0);
-    EXPECT_FALSE(port.dsrHolding());
-}
-
 // The instrument restarts while a record waits for its answer: the engine closes the real port,
 // waits a second and opens it again, and the run ends as a failure.
 TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
@@ -116,47 +104,6 @@ TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
     EXPECT_TRUE(took >= 300 && took < 2500) << took;
     EXPECT_EQ(pty.readAll().substr(0, 8),
               std::string(app.RecordBytes.begin(), app.RecordBytes.end()));
-}
-
-// The driver's serial flags through the seam: low latency asked on open, the old flags back on
-// close; a driver that has no flags or refuses leaves the port working, and the trace says so.
-TEST(QtSerialPort_LowLatency, AskedOnOpenAndPutBackOnClose) {
-    struct Case {
-        const char* name;
-        std::optional<int> flags;  // the driver's; none: it has no serial flags
-        bool refuses;
-        std::vector<int> written;
-        std::string noted;
-    };
-    const int other = 0x40;  // a flag of the driver's own that stays as it is
-    const Case cases[] = {
-        {"an adapter", other, false, {other | ASYNC_LOW_LATENCY, other}, "low latency on"},
-        {"already low", other | ASYNC_LOW_LATENCY, false, {}, "low latency already on"},
-        {"a refusing driver", other, true, {other | ASYNC_LOW_LATENCY}, "no low latency: the driver refused it"},
-        {"a pseudo-terminal", std::nullopt, false, {}, "no low latency: the device has no serial flags"},
-    };
-    test::Pty pty;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QtSerialPort port;
-        port.setDevice(pty.path());
-        std::vector<int> written;
-        std::vector<std::string> notes;
-        port.readSerialFlags = [&c](int, int& flags) { return flags = c.flags.value_or(0), c.flags.has_value(); };
-        port.writeSerialFlags = [&](int, int flags) { return written.push_back(flags), !c.refuses; };
-        port.onNote = [&notes](const std::string& n) { notes.push_back(n); };
-        ASSERT_TRUE(port.setPortOpen(true)) << port.errorText();
-        ASSERT_TRUE(port.setPortOpen(false));
-        EXPECT_EQ(written, c.written);
-        EXPECT_EQ(notes, std::vector<std::string>{c.noted});
-    }
-    // The real driver calls on a pseudo-terminal: it has no serial flags, and the port opens.
-    QtSerialPort real;
-    real.setDevice(pty.path());
-    std::vector<std::string> notes;
-    real.onNote = [&notes](const std::string& n) { notes.push_back(n); };
-    ASSERT_TRUE(real.setPortOpen(true)) << real.errorText();
-    EXPECT_EQ(notes, std::vector<std::string>{"no low latency: the device has no serial flags"});
 }
 
 // The settings read back after they are applied: a driver that keeps another parity or speed

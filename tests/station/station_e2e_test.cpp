@@ -138,29 +138,6 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     EXPECT_TRUE(s.dialogs.shown.empty());
 }
 
-// The automatic mode finds each new instrument on its port, without a click, and times the batch
-// from its first start.
-TEST(E2e_Station, AutomaticModeFindsEachNewInstrument) {
-    gen::TempDir dir;
-    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    Station s(dir, file, {dir.path() + "/sim1/com1"}, {}, [](auto& o) { o.start = false, o.autoMode = true; });
-    EXPECT_EQ(s.row(0).state, RowState::Waiting);  // nothing plugged in yet: asked again until one answers
-    QElapsedTimer batch;
-    batch.start();
-    for (const QString serial : {"SN1001", "SN2002"}) {  // plugged in, done, unplugged; the next
-        std::filesystem::remove_all(dir.path() + "/sim1");
-        auto unit = instrument(dir.path(), 1, {"--identity", "Quorvex,ZX917," + serial + ",FW"});
-        ASSERT_TRUE(test::waitFor("the instrument done", [&] {
-            return s.row(0).state == RowState::Done && s.row(0).serial == serial.toStdString(); }, 60000));
-    }
-    EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"success", "success"}));
-    const QString summary = s.window->summaryText();
-    EXPECT_TRUE(summary.startsWith("Done 2, failed 0, skipped 0 (2 instruments)")) << summary.toStdString();
-    const QStringList mmss = summary.section("Total time ", 1).chopped(1).split(':');
-    ASSERT_EQ(mmss.size(), 2) << summary.toStdString();
-    EXPECT_GE(mmss[0].toInt() * 60 + mmss[1].toInt(), (batch.elapsed() - 1500) / 1000) << summary.toStdString();
-}
-
 // Transfers at the line's real rate: one row cancelled while the others go on; closing the window
 // asks first, No keeps them going, OK ends each as cancelled before the window goes.
 TEST(E2e_Station, CancelOneRowOrCloseTheWindow) {

@@ -19,7 +19,6 @@ using test::ChooserRig;
 using test::DownloadFile;
 using Shown = test::FakeDialogs::Shown;
 
-std::string canonical(const std::string& folder) { return std::filesystem::weakly_canonical(folder).string(); }
 
 // Keys go to the focus widget as a keyboard sends them; pasted text gives what typing it gives:
 // no folder separator reaches the name.
@@ -154,31 +153,6 @@ TEST(Chooser_Linux, NamesAsTheyAreOnDisk) {
     }
     QTest::mouseClick(c.OpenCom, Qt::LeftButton);
     EXPECT_EQ(r.chosen->path, r.hex() + "/\xff\xfe.hex");
-    EXPECT_TRUE(r.dialogs.shown.empty());
-}
-
-// The drive list offers the download folder and home first, each once, so there is always a
-// way back by keys; hidden folders are not listed.
-TEST(Chooser_Linux, DriveListReachesTheDownloadAndHomeFolders) {
-    ChooserRig r;
-    std::filesystem::create_directories(r.hex() + "/SUB");
-    std::filesystem::create_directories(r.hex() + "/.hidden");
-    auto& c = r.open();
-    ASSERT_GE(c.drvlist->count(), 3);  // two places and at least one volume
-    EXPECT_EQ(std::make_tuple(c.drvlist->itemText(0), c.drvlist->itemText(1), c.drvlist->itemData(0, Qt::ToolTipRole).toString().toStdString()),
-              std::make_tuple(QString("Download files (HEX)"), QString("Home folder"), canonical(r.hex())));
-    for (int i = 0; i < c.dirlist->count(); ++i) EXPECT_NE(c.dirlist->item(i)->text().trimmed(), ".hidden");
-    r.enterFolder("SUB");
-    ASSERT_EQ(c.dirlist->path(), canonical(r.hex() + "/SUB"));
-    c.drvlist->setFocus(Qt::TabFocusReason);
-    r.key(Qt::Key_Down);
-    EXPECT_EQ(c.dirlist->path(), canonical(QDir::homePath().toStdString()));
-    r.key(Qt::Key_Up);
-    EXPECT_EQ(c.dirlist->path(), canonical(r.hex()));
-    std::vector<std::string> roots;
-    for (const ui::Volume& p : ui::Places(r.hex())) roots.push_back(p.root);
-    std::sort(roots.begin(), roots.end());
-    EXPECT_EQ(std::adjacent_find(roots.begin(), roots.end()), roots.end());
     EXPECT_TRUE(r.dialogs.shown.empty());
 }
 

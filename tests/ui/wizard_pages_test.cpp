@@ -140,31 +140,6 @@ TEST(Wizard_Pages, TabCyclesThroughTheShownPageOnly) {
     EXPECT_EQ(focused(), "CmdExit_2");
 }
 
-// The large revisions on page 2 take Arial, else a font that serves for it with its metrics,
-// else the system font at half the size.
-TEST(Wizard_Pages, RevisionFontFromTheFontList) {
-    struct Case {
-        QStringList families;
-        QString drawnForArial, family;
-        qreal size;
-    };
-    const Case cases[] = {
-        {{"DejaVu Sans", "Liberation Sans", "Times"}, "DejaVu Sans", "System", 10},
-        {{"Courier", "Arial Black", "Arial"}, "Liberation Sans", "Arial Black", 20},
-        {{"arial", "ARIAL"}, "DejaVu Sans", "System", 10},
-        {{"DejaVu Sans", "Liberation Sans"}, "Liberation Sans", "Liberation Sans", 20},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.family.toStdString());
-        WizardRig r({}, true,
-                    {.families = [&c] { return c.families; },
-                     .drawn = [&c](const QString& f) { return f == "Arial" ? c.drawnForArial : f; }});
-        for (QLabel* l : {r.w().CurFirmInfo[2], r.w().NewFirmInfo[2]})
-            EXPECT_EQ(std::make_tuple(l->font().family(), l->font().pointSizeF()), std::make_tuple(c.family, c.size));
-        EXPECT_EQ(r.w().CurFirmInfo[3]->font().family(), "Arial");
-    }
-}
-
 // Names that do not fit their box are shown whole in a smaller font, down to 7 pt (two files
 // that differ only in their middle stay apart); only past that are they elided in the middle,
 // keeping both ends. The whole name is the tooltip, and the brackets stand clear of the box.

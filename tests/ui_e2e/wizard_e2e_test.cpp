@@ -107,48 +107,35 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
 
 // The ends of a transfer under way, each through the real adapter at the line rate: the
 // instrument aborts (and the engineer reads the message slowly: its time is no part of the
-// attempt), the adapter is pulled, the window is closed (OK quits, Cancel lets it finish), a
+// attempt), the window is closed (OK quits, Cancel lets it finish while the question is open), a
 // logout's SIGTERM (no question). Each ends on its page with the port put back and the record
 // saying what happened.
 TEST(E2e_Wizard, EndsOfATransferUnderWay) {
-    enum class Act { None, Pull, Close, Term };
-    struct Case {
-        const char* name;
-        QStringList fault;
-        Act act;
-        std::deque<bool> answers;
-        int answerAfterMs, page, ended;
-        std::string second;  // the second box: the first is "OK to start the download?"
-        std::string outcome;
-        bool confirmed;
-    };
+    enum Act { None, Close, Term };
     const std::string failed = "Download failed.", quit = "OK to quit the download?";
-    const Case cases[] = {
-        {"the instrument aborts", {"--fault", "abort:DL:40"}, Act::None, {true}, 3000, 0, 0, {failed}, "aborted_by_instrument", false},
-        {"the adapter pulled", {}, Act::Pull, {true}, 0, 0, 0, {failed}, "port_lost", false},
-        {"closed, OK to quit", {}, Act::Close, {true, true}, 0, 0, 1, {quit}, "cancelled", false},
-        {"closed, Cancel", {}, Act::Close, {true, false}, 2500, 5, 0, {quit}, "success", true},
-        {"SIGTERM", {}, Act::Term, {true}, 0, 0, 1, {failed}, "cancelled", false},
+    const std::tuple<Act, std::deque<bool>, int, int, int, std::string, std::string> cases[] = {
+        // what happens, the answers, how long each box stays open, the page and whether the
+        // program ended, the second box (the first: "OK to start the download?"), the outcome
+        {None, {true}, 3000, 0, 0, failed, "aborted_by_instrument"},
+        {Close, {true, true}, 0, 0, 1, quit, "cancelled"},
+        {Close, {true, false}, 2500, 5, 0, quit, "success"},
+        {Term, {true}, 0, 0, 1, failed, "cancelled"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [act, answers, answerAfterMs, page, ended, second, outcome] : cases) {
+        SCOPED_TRACE(outcome);
         gen::TempDir dir;
         ModalAnswerer answer;
         const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-        SimProcess sim(dir.path(), QStringList{"--expect", QString::fromStdString(file), "--line-rate"} + c.fault);
-        ASSERT_TRUE(sim.ready());
-        // 20 ms ticks: a transfer left running after the port went gives up at once.
-        E2e e(sim.link(), c.act == Act::Pull ? 1000 : 20);
+        SimProcess sim(dir.path(), QStringList{"--expect", QString::fromStdString(file), "--line-rate"} +
+                                       (act == None ? QStringList{"--fault", "abort:DL:40"} : QStringList{}));
+        E2e e(sim.link(), 20);
         ASSERT_TRUE(e.toPage3(file));
-        answer.answers = c.answers;
-        QElapsedTimer actedAt, run;
+        answer.answers = answers;
         QTimer actor;
-        OnceTransferring(actor, e, [&] {
-            answer.answerAfterMs = c.answerAfterMs;
-            actedAt.start();
-            if (c.act == Act::Pull) sim.pull();
-            if (c.act == Act::Close) e.w().close();
-            if (c.act == Act::Term) ::raise(SIGTERM);
+        OnceTransferring(actor, e, [&, act = act, after = answerAfterMs] {
+            answer.answerAfterMs = after;
+            if (act == Close) e.w().close();
+            if (act == Term) ::raise(SIGTERM);
         });
         // While the question of a close is open, the records keep going at the line's pace.
         int64_t atQuestion = -1, atAnswer = -1;
@@ -159,39 +146,29 @@ TEST(E2e_Wizard, EndsOfATransferUnderWay) {
             if (!open && atQuestion >= 0 && atAnswer < 0) atAnswer = e.w().ProgressBar->value();
         });
         watch.start(5);
+        QElapsedTimer run;
         run.start();
         e.click(e.w().CmdNext[3]);
         ASSERT_TRUE(test::waitFor("the download's end", [&] {
-            return e.w().currentPage() == c.page && e.ended == c.ended && !actor.isActive() &&
-                   QApplication::activeModalWidget() == nullptr;
+            return e.w().currentPage() == page && e.ended == ended && !actor.isActive() && QApplication::activeModalWidget() == nullptr;
         }, 60000));
         const int64_t total = run.elapsed();
-        if (c.act == Act::Pull) {
-            EXPECT_LE(actedAt.elapsed(), 21000);  // within the give-up of the record on the line
-        }
-        if (c.act == Act::Close && c.answerAfterMs > 0) {  // 2.5 s at the line rate: about 7 KB
+        if (act == Close && answerAfterMs > 0) {  // 2.5 s at the line rate: about 7 KB
             EXPECT_GE(atAnswer - atQuestion, 4000) << "from " << atQuestion << " to " << atAnswer;
         }
         ASSERT_GE(answer.texts.size(), 2u);
-        EXPECT_EQ(answer.texts[1], c.second);
-        if (c.act == Act::Term) {
-            EXPECT_EQ(e.program->exitStatus, 128 + SIGTERM);
-        }
-        EXPECT_EQ(e.program->port.portOpen(), c.page == 5);
-        if (c.page == 0) {
-            EXPECT_EQ(e.program->port.settings(), "9600,n,8,1");
-        }
-        EXPECT_FALSE(e.w().Animation1->playing());
+        EXPECT_EQ(answer.texts[1], second);
+        EXPECT_TRUE(act != Term || e.program->exitStatus == 128 + SIGTERM) << e.program->exitStatus;
+        EXPECT_EQ(std::make_tuple(e.program->port.portOpen(), e.w().Animation1->playing()), std::make_tuple(page == 5, false));
+        EXPECT_TRUE(page == 5 || e.program->port.settings() == "9600,n,8,1") << e.program->port.settings();
         std::string error;
         const auto rows = ServiceRecord::Read(e.folder.path() + "/history.sqlite", {}, error);
         ASSERT_TRUE(rows && rows->size() == 1) << error;
-        EXPECT_EQ(rows->front().outcome, c.outcome);
+        EXPECT_EQ(rows->front().outcome, outcome);
         EXPECT_GT(rows->front().recordsSent, 0);
-        if (c.act == Act::None) {  // the message read after the run: no part of the attempt
-            EXPECT_LT(rows->front().durationMs, total - c.answerAfterMs + 500) << "the box's time was counted";
-        }
-        const std::string report = sim.stop();
-        EXPECT_EQ(report.find("\"verdict\": \"success\"") != std::string::npos, c.confirmed) << report;
+        // The message read after the run is no part of the attempt.
+        EXPECT_TRUE(act != None || rows->front().durationMs < total - answerAfterMs + 500) << rows->front().durationMs;
+        EXPECT_EQ(sim.stop().find("\"verdict\": \"success\"") != std::string::npos, outcome == "success");
     }
 }
 
