@@ -366,12 +366,8 @@ TEST(Engine_RunEnd, EachEndLeavesTheFieldsItShouldAndTheNextRunStartsClean) {
 // An answer line, with noise before it, split into two reads at every position, with each line
 // end: it is matched exactly once, and only when it is complete.
 TEST(Engine_Reception, AnswersSplitAtEveryPositionWithEveryLineEnd) {
-    struct Case {
-        const char* name;
-        int16_t stage, step;
-        std::string answer;
-        std::string revision;  // the current revision the answer leaves; empty: none
-    };
+    // revision: the current revision the answer leaves; empty: none
+    struct Case { const char* name; int16_t stage, step; std::string answer; std::string revision; };
     const Case cases[] = {
         {"identity", 1, 0, kIdentity, "A.01.02"},
         {"revision", 2, 1, "REV A.03.04 1 ", "A.03.04"},

@@ -42,14 +42,8 @@ void expectUserPortAndQuietTimers(const FirmwareRig& r) {
 }
 
 TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
-    struct Case {
-        const char* name;
-        InstrumentOptions options;
-        bool instrument, ok;
-        std::string label, portAfter;
-        bool maintenanceSent;
-        int64_t seconds;  // simulated time, when it is set by time-outs
-    };
+    // seconds: simulated time, when it is set by time-outs
+    struct Case { const char* name; InstrumentOptions options; bool instrument, ok; std::string label, portAfter; bool maintenanceSent; int64_t seconds; };
     // Error query 9 s, identity 21 s, download mode 54 s.
     const Case cases[] = {
         {"stage 0 succeeds", instrument([](auto& o) { o.revision = "B.01.07"; }), true, true, "B.01.07", "38400,E,8,1", true, -1},
@@ -79,14 +73,8 @@ TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
 // Whatever the instrument did, the way back puts the engineer's own settings on the port; an
 // instrument heard only at the flipped parity keeps that parity, as the page writes it.
 TEST(Identify_PortBack, UsersSettingsAfterEveryFailure) {
-    struct Case {
-        const char* name;
-        std::string user;
-        int16_t handshaking;
-        std::optional<InstrumentOptions> instrument;  // nothing: no instrument
-        bool download, ok;
-        std::string after;  // PortSettings and the port's text at the end
-    };
+    // instrument: nothing: no instrument; after: PortSettings and the port's text at the end
+    struct Case { const char* name; std::string user; int16_t handshaking; std::optional<InstrumentOptions> instrument; bool download, ok; std::string after; };
     const Case cases[] = {
         {"silent at 9600,e,8,1", "9600,e,8,1", 0, std::nullopt, false, false, "9600,e,8,1"},
         {"silent at 19200,o,7,2 XON", "19200,o,7,2", 1, std::nullopt, false, false, "19200,o,7,2"},

@@ -179,14 +179,7 @@ TEST(History_Record, FileReplacedUnderTheOpenRecordIsNeverWrittenBlind) {
 
 // What a download leaves in the record, by the outcome of the run that ended it.
 TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
-    struct Case {
-        std::string fault;
-        bool portVanishes;
-        std::string outcome;
-        bool resent;
-        int64_t restarts;
-        std::string resendsByArea, restartsByArea, reason;
-    };
+    struct Case { std::string fault; bool portVanishes; std::string outcome; bool resent; int64_t restarts; std::string resendsByArea, restartsByArea, reason; };
     const std::string none = "P2=0 P3=0 P4=0 P1=0";
     const Case cases[] = {
         {"", false, kOutcomeSuccess, false, 0, none, none, ""},

@@ -15,11 +15,7 @@ namespace zx917 {
 namespace {
 
 TEST(Wildcard_Rules, MatchesWholeTextCaseSensitive) {
-    struct Case {
-        const char* text;
-        const char* pattern;
-        bool match;
-    };
+    struct Case { const char* text; const char* pattern; bool match; };
     const Case cases[] = {
         {"DOWNLOAD READY", "DOWNLOAD READY*", true}, {"download ready", "DOWNLOAD READY*", false}, {"DOWNLOAD READ", "DOWNLOAD READY*", false},
         {"P2A", "P2A*", true}, {"P2AX", "P2A*", true}, {"xP2A", "P2A*", false},

@@ -18,11 +18,7 @@ std::vector<std::string> names(const std::vector<SystemPort>& ports) {
 }
 
 TEST(PortList_Order, AdaptersFirstThenBuiltInEachByName) {
-    struct Case {
-        const char* name;
-        std::vector<SystemPort> listed;
-        std::vector<std::string> order;
-    };
+    struct Case { const char* name; std::vector<SystemPort> listed; std::vector<std::string> order; };
     auto port = [](const char* n, bool adapter) {
         return SystemPort{n, std::string("/dev/") + n, "", adapter};
     };
@@ -60,12 +56,7 @@ TEST(PortList_Com, VariablesNameTheDeviceElseTheListInOrder) {
         {"ttyUSB7", "/dev/ttyUSB7", "CP2102 USB to UART", true},
         {"ttyS0", "/dev/ttyS0", "", false},
     };
-    struct Case {
-        const char* name;
-        std::map<std::string, std::string> variables;
-        int16_t port;
-        std::string path, description;
-    };
+    struct Case { const char* name; std::map<std::string, std::string> variables; int16_t port; std::string path, description; };
     const Case cases[] = {
         {"a variable names Com2", {{"ZX917_COM2", "/dev/ttyUSB7"}}, 2, "/dev/ttyUSB7", "CP2102 USB to UART"},
         {"a variable names a device the system does not list", {{"ZX917_COM2", "/tmp/COM2"}}, 2, "/tmp/COM2", "set by ZX917_COM2"},

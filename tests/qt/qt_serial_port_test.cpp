@@ -110,13 +110,8 @@ TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
 // fails the change (nothing goes out at settings the instrument does not expect); a
 // pseudo-terminal, which holds no parity, is noted and goes on.
 TEST(QtSerialPort_Settings, ReadBackAfterEveryChange) {
-    struct Case {
-        const char* name;
-        const char* settings;
-        bool pseudoTerminal;
-        std::function<void(termios&)> driver;  // what the driver does to the settings asked
-        std::string error, note;               // parts of each; empty: none
-    };
+    // driver: what the driver does to the settings asked; error, note: parts of each, empty: none
+    struct Case { const char* name; const char* settings; bool pseudoTerminal; std::function<void(termios&)> driver; std::string error, note; };
     const auto keepsNoParity = [](termios& t) { t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD); };
     const auto keepsSpeed = [](termios& t) { ::cfsetospeed(&t, B9600), ::cfsetispeed(&t, B9600); };
     const Case cases[] = {
@@ -174,12 +169,8 @@ TEST(QtSerialPort_Settings, IgnoredParityEndsTheRunAtTheSpeedSwitch) {
 // A change of settings with bytes still queued: they leave first; what a held line keeps past
 // the time the line needs is dropped, never sent at the new settings.
 TEST(QtSerialPort_Settings, QueuedBytesLeaveBeforeTheSettingsChange) {
-    struct Case {
-        const char* name;
-        int32_t queued;  // in the kernel's queue at the change
-        bool drains;     // else the line is held
-        std::vector<std::string> calls;
-    };
+    // queued: in the kernel's queue at the change; drains: else the line is held
+    struct Case { const char* name; int32_t queued; bool drains; std::vector<std::string> calls; };
     const Case cases[] = {
         {"nothing queued", 0, true, {"set"}},
         {"a record on its way", 300, true, {"set"}},

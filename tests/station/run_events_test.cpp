@@ -12,14 +12,8 @@ TEST(Station_Row, EachEndHasItsStateAndReason) {
     const std::vector<std::string> identified = {
         R"({"event": "start", "command": "download", "port": "/dev/ttyUSB0"})",
         R"({"event": "identified", "identity": "Quorvex,ZX917,SN0001234567,FW----------A.01.02", "revision": "A.01.02", "download_mode": true})"};
-    struct Case {
-        const char* name;
-        std::vector<std::string> more;  // after the identification
-        int status;
-        bool crashed;
-        RowState state;
-        std::string result;  // the start of the verdict
-    };
+    // more: after the identification; result: the start of the verdict
+    struct Case { const char* name; std::vector<std::string> more; int status; bool crashed; RowState state; std::string result; };
     const Case cases[] = {
         {"success",
          {R"({"event": "progress", "records": 9, "bytes": 900, "total": 1000, "remaining": "00:01"})",

@@ -28,15 +28,7 @@ std::vector<QWidget*> lists(const ui::SettingsPage& s) {
 // tooltip, and the lists filled; or the message when there is none. A port that could not be
 // opened is not listed: the tooltip, or the message's detail, says why.
 TEST(Settings_Page, ShowsTheProbe) {
-    struct Case {
-        const char* name;
-        std::set<int16_t> absent;
-        int16_t previous;
-        QStringList listed;
-        int selected;
-        QString tooltip;
-        std::string detail;
-    };
+    struct Case { const char* name; std::set<int16_t> absent; int16_t previous; QStringList listed; int selected; QString tooltip; std::string detail; };
     const std::string com2 = "Com2: /dev/ttyUSB1 - test adapter\nAdapter: FTDI FT232R USB UART (0403:6001)";
     const std::string held1 = "Com1 (/dev/ttyUSB0): /dev/ttyUSB0 is open in minicom (PID 4242)";
     const Case cases[] = {
@@ -72,13 +64,7 @@ TEST(Settings_Page, ShowsTheProbe) {
 }
 
 TEST(Settings_Apply, TheChoiceReachesThePort) {
-    struct Case {
-        const char* name;
-        std::function<void(ui::SettingsPage&)> choose;
-        std::string settings;
-        std::string terminator;
-        int16_t handshaking;
-    };
+    struct Case { const char* name; std::function<void(ui::SettingsPage&)> choose; std::string settings; std::string terminator; int16_t handshaking; };
     const Case cases[] = {
         {"Preset after other choices",
          [](ui::SettingsPage& s) {

@@ -39,15 +39,8 @@ void closeDuringTransfer(WizardRig& r) {
 }
 
 TEST(Wizard_Flow, TransitionsRowByRow) {
-    struct Case {
-        const char* name;
-        std::string fault;  // the instrument's; "none": no instrument at all
-        std::function<void(WizardRig&)> act;
-        int page;                  // -1: the program ended wherever it was
-        std::vector<Shown> shown;  // every box shown, in order
-        bool portOpen;
-        int ended;
-    };
+    // fault: the instrument's; "none": no instrument at all; page: -1: the program ended wherever it was; shown: every box shown, in order
+    struct Case { const char* name; std::string fault; std::function<void(WizardRig&)> act; int page; std::vector<Shown> shown; bool portOpen; int ended; };
     const Case cases[] = {
         {"0 Next, ports present", "", [](WizardRig& r) { r.click(r.w().CmdNext[0]); }, 1, {}, false, 0},
         {"0 Next, no port", "", [](WizardRig& r) { r.world.port.absent = {1, 2}, r.click(r.w().CmdNext[0]); },
