@@ -14,11 +14,6 @@ using test::SimWorld;
 const std::vector<uint8_t> kRecord = {0x00, 0x08, 0x3A, 0x02, 0x00, 0x10, 0x00, 0xAA, 0xBB, 0x99};
 const std::string kIdentity = "Quorvex,ZX917,SN0001234567,FW----------A.01.02";  // 46
 
-std::vector<std::string> texts(const SimWorld& w) {
-    std::vector<std::string> out;
-    for (const auto& s : w.port.sent) out.push_back(s.text());
-    return out;
-}
 
 TEST(Engine_Framing, EveryCommandGoesOutAsItShould) {
     for (const std::string term : {"\r\n", "\r", "\n"}) {
@@ -26,35 +21,25 @@ TEST(Engine_Framing, EveryCommandGoesOutAsItShould) {
         SimWorld w;
         w.app.Terminator = term;
         w.app.NewRevision = "X.XX.XX";
-        w.engine.RunStage(0, 0);
-        ASSERT_TRUE(w.app.StepResult);
-        EXPECT_EQ(w.app.CurrentRevision.str(), "A.01.02");
-        w.engine.RunStage(2, 0);
-        ASSERT_TRUE(w.app.StepResult);
-        EXPECT_EQ(w.app.AmpsSectionFlag, "1");
-        w.app.NewRevision = "B.1";  // padded with blanks on the line
-        w.engine.RunStage(3, 0);
-        ASSERT_TRUE(w.app.StepResult);
-        w.engine.RunStage(4, 0);
-        ASSERT_TRUE(w.app.StepResult);
-        w.app.RecordBytes = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
-        w.engine.RunStage(4, 6);
-        ASSERT_TRUE(w.app.StepResult);
-        w.engine.RunStage(4, 8);
-        ASSERT_TRUE(w.app.StepResult);
-        EXPECT_EQ(w.app.RecordBytes, (std::vector<uint8_t>{0, 0}));
-        w.engine.RunStage(8, 0);
-        EXPECT_TRUE(w.app.StepResult);
+        for (const auto& [stage, step] : std::vector<std::pair<int16_t, int16_t>>{{0, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 6}, {4, 8}, {8, 0}}) {
+            if (stage == 3) w.app.NewRevision = "B.1";  // padded with blanks on the line
+            if (step == 6) w.app.RecordBytes = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
+            w.engine.RunStage(stage, step);
+            ASSERT_TRUE(w.app.StepResult) << stage << "," << step;
+        }
+        EXPECT_EQ(std::make_tuple(w.app.CurrentRevision.str(), w.app.AmpsSectionFlag, w.app.RecordBytes),
+                  std::make_tuple(std::string("A.01.02"), std::string("1"), std::vector<uint8_t>{0, 0}));
+        std::vector<std::string> sent;
+        for (const auto& s : w.port.sent) sent.push_back(s.text());
         const std::vector<std::string> want = {
             "*CLS\n", "DISPlay:CONFigure\n", "SYSTem:ERRor?" + term, "*IDN?" + term, "MAINTENANCE:DOWNLOAD\n",
             "REVD X.XX.XX\n\n", "REVD B.1    \n\n", "OPEN\n", "SP2\n", std::string("\x00\x06:\x00\x00\x00\x01\xFF", 8),
             std::string(2, '\0'), "CLOSE\n", "REVC B.1    \n\n", "REBOOT\n"};
-        EXPECT_EQ(texts(w), want);
+        EXPECT_EQ(sent, want);
         // Identification at the user's settings, everything after the switch at 38400 8E1.
         for (std::size_t i = 0; i < w.port.sent.size(); ++i) {
-            const bool download = i >= 5;
-            EXPECT_EQ(w.port.sent[i].settings, download ? "38400,E,8,1" : "9600,n,8,1") << i;
-            EXPECT_EQ(w.port.sent[i].handshaking, download ? 3 : 0) << i;
+            EXPECT_EQ(std::make_tuple(w.port.sent[i].settings, w.port.sent[i].handshaking),
+                      i >= 5 ? std::make_tuple(std::string("38400,E,8,1"), int16_t{3}) : std::make_tuple(std::string("9600,n,8,1"), int16_t{0})) << i;
         }
         EXPECT_TRUE(w.instrument->confirmed());
     }
@@ -66,22 +51,19 @@ TEST(Engine_Framing, RebootWaitEndsAtTheFirstEvent) {
     w.engine.RunStage(2, 0);
     w.engine.RunStage(3, 0);
     ASSERT_TRUE(w.app.StepResult);
-    w.app.ScriptStage = 8;
-    w.app.ScriptStep = 2;
+    std::tie(w.app.ScriptStage, w.app.ScriptStep) = std::make_pair(8, 2);
     const int64_t start = w.clock.now();
     w.port.inject("noise\r\n", 3000);  // any event ends the wait
     w.engine.RunCurrentStep();
-    const auto reboot = w.sendsOf("REBOOT");
-    ASSERT_EQ(reboot.size(), 1u);
-    EXPECT_EQ(reboot[0].atMs - start, 3000);
+    ASSERT_EQ(w.sendsOf("REBOOT").size(), 1u);
+    EXPECT_EQ(w.sendsOf("REBOOT")[0].atMs - start, 3000);
 }
 
 // Arms the step as a run reaches it: the record and revision it sends, its first send.
 void start(SimWorld& w, int16_t stage, int16_t step) {
     w.app.NewRevision = "B.02.10";
     w.app.RecordBytes = step == 6 ? std::vector<uint8_t>{0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF} : kRecord;
-    w.app.ScriptStage = stage;
-    w.app.ScriptStep = step;
+    std::tie(w.app.ScriptStage, w.app.ScriptStep) = std::make_pair(stage, step);
     w.engine.SendStep();
 }
 
@@ -233,9 +215,7 @@ TEST(Engine_Restart, GrantedTwiceInAnAreaElseAbortOrIgnored) {
         EXPECT_EQ(w.app.RestartRequested, outcome == Restart);
         EXPECT_EQ(w.app.ScriptStep, outcome == Ignore ? armed : int16_t{kNoRun});
         EXPECT_EQ(w.file.nextPosition(), outcome == Restart ? 1 : 60);
-        if (outcome == Abort) {
-            EXPECT_FALSE(w.app.StepResult);
-        }
+        EXPECT_TRUE(outcome != Abort || !w.app.StepResult);
         if (outcome == Restart) {  // granted: echoed, counted, one more resend allowed
             EXPECT_EQ(std::make_tuple(w.app.RestartCount, w.app.MaxResends, w.app.StepResult, w.retry.enabled()),
                       std::make_tuple(int16_t(grantedBefore + 1), int16_t(maxResends + 1), true, true));
@@ -329,9 +309,7 @@ TEST(Engine_RunEnd, EachEndLeavesTheFieldsItShouldAndTheNextRunStartsClean) {
         EXPECT_EQ(std::make_tuple(w.engine.lineLog().abortedByInstrument, w.engine.lineLog().portLost), std::make_tuple(c.aborted, c.portLost));
         EXPECT_EQ(std::make_tuple(w.app.LineBuffer, w.app.LastCommand, w.app.ElapsedTicks, w.app.SpeedSwitchPending),
                   std::make_tuple(std::string(), std::string(), int16_t{0}, int16_t{0}));
-        if (c.endMs >= 0) {
-            EXPECT_EQ(w.clock.now() - from, c.endMs);
-        }
+        EXPECT_TRUE(c.endMs < 0 || w.clock.now() - from == c.endMs) << w.clock.now() - from;
         if (std::string_view(c.name).starts_with("DSR")) {  // closed, and opened again at the wait's next tick
             EXPECT_TRUE(w.port.portOpen());
             EXPECT_TRUE(w.clock.now() > from + 500 && w.clock.now() <= from + 1500) << w.clock.now() - from;
@@ -392,9 +370,7 @@ TEST(Engine_Reception, AnswersSplitAtEveryPositionWithEveryLineEnd) {
                 runUntil(w, 200);
                 EXPECT_NE(w.app.ScriptStep, step);  // answered: the step is done
                 EXPECT_TRUE(w.app.StepResult);
-                if (!c.revision.empty()) {
-                    EXPECT_EQ(w.app.CurrentRevision.str(), c.revision);
-                }
+                EXPECT_TRUE(c.revision.empty() || w.app.CurrentRevision.str() == c.revision) << w.app.CurrentRevision.str();
             }
         }
     }

@@ -30,9 +30,7 @@ InstrumentOptions instrument(const std::function<void(InstrumentOptions&)>& set)
 
 InstrumentOptions withFault(const std::string& fault) {
     InstrumentOptions o;
-    if (!fault.empty()) {
-        EXPECT_TRUE(ParseFault(fault, o.faults.emplace_back())) << fault;
-    }
+    EXPECT_TRUE(fault.empty() || ParseFault(fault, o.faults.emplace_back())) << fault;
     return o;
 }
 
@@ -59,14 +57,9 @@ TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {
         EXPECT_EQ(std::make_tuple(r.view.currentRevision, r.world.port.settings(), !r.world.sendsOf("MAINTENANCE:DOWNLOAD").empty()),
                   std::make_tuple(c.label, c.portAfter, c.maintenanceSent));
         EXPECT_EQ(r.view.enabledHistory, (std::vector<bool>{false, true}));
-        if (c.seconds >= 0) {
-            EXPECT_TRUE(r.world.clock.now() >= c.seconds * 1000 && r.world.clock.now() <= c.seconds * 1000 + 500) << r.world.clock.now();
-        }
-        const std::vector<Shown> none, portMissing = {{"critical", r.texts.MessageTable[kMsgPortMissing]}};
-        EXPECT_EQ(r.dialogs.shown, c.ok ? none : portMissing);
-        if (c.ok && c.maintenanceSent) {
-            EXPECT_EQ(r.world.app.AmpsSectionFlag, std::string(1, c.options.ampsFlag));
-        }
+        EXPECT_TRUE(c.seconds < 0 || (r.world.clock.now() >= c.seconds * 1000 && r.world.clock.now() <= c.seconds * 1000 + 500)) << r.world.clock.now();
+        EXPECT_EQ(r.dialogs.shown, (c.ok ? std::vector<Shown>{} : std::vector<Shown>{{"critical", r.texts.MessageTable[kMsgPortMissing]}}));
+        EXPECT_TRUE(!c.ok || !c.maintenanceSent || r.world.app.AmpsSectionFlag == std::string(1, c.options.ampsFlag));
     }
 }
 
@@ -88,18 +81,10 @@ TEST(Identify_PortBack, UsersSettingsAfterEveryFailure) {
         SCOPED_TRACE(c.name);
         FirmwareRig r(c.instrument.value_or(InstrumentOptions{}), c.instrument.has_value());
         auto& port = r.world.port;
-        port.setPortOpen(false);
-        port.setSettings(c.user);
-        port.setHandshaking(c.handshaking);
-        port.setPortOpen(true);
-        if (c.download) {
-            r.choose(gen::Build(standard(2)));
-            EXPECT_EQ(r.download(), c.ok);
-            EXPECT_EQ(r.world.instrument->confirmed(), c.ok);
-            EXPECT_EQ(r.view.pages.back(), c.ok ? 5 : 0);
-        } else {
-            EXPECT_EQ(r.ops.ReadCurrentRevision(), c.ok);
-        }
+        port.setPortOpen(false), port.setSettings(c.user), port.setHandshaking(c.handshaking), port.setPortOpen(true);
+        r.choose(gen::Build(standard(2)));
+        EXPECT_EQ(c.download ? r.download() : r.ops.ReadCurrentRevision(), c.ok);
+        EXPECT_TRUE(!c.download || (r.world.instrument->confirmed() == c.ok && r.view.pages.back() == (c.ok ? 5 : 0)));
         EXPECT_EQ(std::make_tuple(port.settings(), r.world.app.PortSettings, port.handshaking(), r.world.app.SpeedSwitchPending),
                   std::make_tuple(c.after, c.after, c.handshaking, int16_t{0}));
     }
@@ -112,8 +97,7 @@ TEST(Identify_PortBack, SecondIdentificationAfterAFailedWrite) {
     auto& port = r.world.port;
     port.failWritesOf = "MAINTENANCE:DOWNLOAD";
     EXPECT_FALSE(r.ops.ReadCurrentRevision());
-    EXPECT_EQ(port.settings(), "9600,n,8,1");
-    EXPECT_EQ(r.world.app.SpeedSwitchPending, 0);
+    EXPECT_EQ(std::make_tuple(port.settings(), r.world.app.SpeedSwitchPending), std::make_tuple(std::string("9600,n,8,1"), int16_t{0}));
     port.failWritesOf.clear();
     const std::size_t before = port.sent.size();
     EXPECT_TRUE(r.ops.ReadCurrentRevision());
@@ -129,9 +113,7 @@ TEST(Identify_PortBack, SecondIdentificationAfterAFailedWrite) {
 std::map<std::string, std::vector<Bytes>> expectedAreas(const gen::FileLayout& layout, bool amps) {
     const char* areas[] = {"P2", "P3", "P4", "P1"};
     std::map<std::string, std::vector<Bytes>> out;
-    for (int i = 0; i < 4; ++i) {
-        if (i != 2 || amps) out[areas[i]] = layout.sections[i].records;
-    }
+    for (int i = 0; i < 4; ++i) if (i != 2 || amps) out[areas[i]] = layout.sections[i].records;
     return out;
 }
 
