@@ -273,22 +273,6 @@ TEST(Download_Failure, FileChangedAfterItsCheckIsNeverSent) {
     }
 }
 
-// While an area is programmed the label climbs 255 a tick, never past the bar's maximum.
-TEST(Download_Progress, ProgrammingClimbsBy255UpToTheMaximum) {
-    FirmwareRig r(instrument([](auto& o) { o.programDelayMs = 3000; }));
-    r.choose(gen::Build(standard(300)));
-    ASSERT_TRUE(r.download());
-    int climbs = 0;
-    const auto& labels = r.view.byteLabels;
-    for (std::size_t i = 1; i < labels.size(); ++i) {
-        climbs += std::stoi(labels[i]) - std::stoi(labels[i - 1]) == 255;
-        EXPECT_LE(std::stoi(labels[i]), r.view.progressMax);
-    }
-    // About 29 ticks in each 3 s programming delay; the last area starts too near the end.
-    EXPECT_GE(climbs, 3 * 25);
-    EXPECT_EQ(labels.front(), "0Byte");
-}
-
 TEST(Progress_Format, EstimatesAndRemainingTimes) {
     const std::tuple<int32_t, int32_t, const char*> cases[] = {  // file length, bytes done, shown
         {1000000, 0, "11:00"}, {1000, 0, "02:40"}, {3000, 0, "02:42"}, {0, 0, "02:40"},

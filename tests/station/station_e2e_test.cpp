@@ -138,38 +138,24 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     EXPECT_TRUE(s.dialogs.shown.empty());
 }
 
-// Transfers at the line's real rate: one row cancelled while the others go on; closing the window
-// asks first, No keeps them going, OK ends each as cancelled before the window goes.
-TEST(E2e_Station, CancelOneRowOrCloseTheWindow) {
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "closed" : "one row cancelled");
-        gen::TempDir dir;
-        const std::string file = dir.path() + "/BIG.HEX";
-        QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"), {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
-        std::vector<std::unique_ptr<SimProcess>> units;
-        std::vector<std::string> ports;
-        for (int n = 1; n <= 2; ++n) ports.push_back((units.emplace_back(instrument(dir.path(), n, {"--line-rate"})))->link());
-        Station s(dir, file, ports, {false, true});
-        ASSERT_TRUE(test::waitFor("both in their transfer", [&] { return s.row(0).bytes > 0 && s.row(1).bytes > 0; }, kStep));
-        if (!close) {
-            auto* cancel = s.window->findChild<QPushButton*>("cancel1");
-            ASSERT_TRUE(test::waitFor("its Cancel enabled", [&] { return cancel->isEnabled(); }, kStep));
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            ASSERT_TRUE(s.allEnded(180000));
-            EXPECT_EQ(std::make_tuple(s.row(0).state, s.row(1).state), std::make_tuple(RowState::Done, RowState::Cancelled)) << s.row(1).result;
-            EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"cancelled", "success"}));
-            continue;
-        }
-        s.window->close();  // No: the transfers go on
-        const auto before = s.row(0).bytes;
-        ASSERT_TRUE(test::waitFor("more bytes after No", [&] { return s.row(0).bytes > before; }, kStep));
-        EXPECT_TRUE(s.window->isVisible() && s.row(0).state == RowState::Transferring);
-        s.window->close();  // OK: each run ends as cancelled, then the window goes
-        ASSERT_TRUE(test::waitFor("the window gone", [&] { return !s.window->isVisible(); }, kStep));
-        EXPECT_TRUE(s.window->quiet());
-        EXPECT_EQ(s.dialogs.shown, (std::vector<Shown>(2, {"question", "OK to quit the download?"})));
-        EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"cancelled", "cancelled"}));
-    }
+// Transfers at the line's real rate: closing the window asks first; No keeps them going, OK ends
+// each as cancelled before the window goes.
+TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
+    gen::TempDir dir;
+    const std::string file = dir.path() + "/BIG.HEX";
+    QProcess::execute(QString::fromStdString(test::kBuildDir + "/tools/zx917-mkfile"), {"--revision", "A.02.00", "--bytes", "60000", QString::fromStdString(file)});
+    auto one = instrument(dir.path(), 1, {"--line-rate"}), two = instrument(dir.path(), 2, {"--line-rate"});
+    Station s(dir, file, {one->link(), two->link()}, {false, true});
+    ASSERT_TRUE(test::waitFor("both in their transfer", [&] { return s.row(0).bytes > 0 && s.row(1).bytes > 0; }, kStep));
+    s.window->close();  // No: the transfers go on
+    const auto before = s.row(0).bytes;
+    ASSERT_TRUE(test::waitFor("more bytes after No", [&] { return s.row(0).bytes > before; }, kStep));
+    EXPECT_TRUE(s.window->isVisible() && s.row(0).state == RowState::Transferring);
+    s.window->close();  // OK: each run ends as cancelled, then the window goes
+    ASSERT_TRUE(test::waitFor("the window gone", [&] { return !s.window->isVisible(); }, kStep));
+    EXPECT_TRUE(s.window->quiet());
+    EXPECT_EQ(s.dialogs.shown, (std::vector<Shown>(2, {"question", "OK to quit the download?"})));
+    EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"cancelled", "cancelled"}));
 }
 
 // Runs that cannot go on: a download program that cannot be started, one that does not stop

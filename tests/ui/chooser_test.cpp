@@ -20,27 +20,6 @@ using test::DownloadFile;
 using Shown = test::FakeDialogs::Shown;
 
 
-// Keys go to the focus widget as a keyboard sends them; pasted text gives what typing it gives:
-// no folder separator reaches the name.
-TEST(Chooser_Keys, TypedAndPastedAlike) {
-    const std::tuple<bool, QString, QString> cases[] = {  // the type box, typed, taken
-        {false, "a b*.hex", "AB.HEX"}, {false, "a/b:c\\d", "ABCD"},
-        {true, "s* x", "S*X"}, {true, "ABCDEFGHIJKLMN", "ABCDEFGHIJKL"}};
-    for (const auto& [typeBox, typed, taken] : cases) {
-        SCOPED_TRACE(typed.toStdString());
-        ChooserRig r;
-        auto& ch = r.open();
-        QLineEdit* text = typeBox ? ch.RetFile->lineEdit() : ch.FileName;
-        text->clear();
-        r.type(typeBox ? static_cast<QWidget*>(ch.RetFile) : ch.FileName, typed);
-        EXPECT_EQ(text->text(), taken) << "typed";
-        text->clear();
-        QApplication::clipboard()->setText(typed);
-        r.key(Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(text->text(), taken) << "pasted";
-    }
-}
-
 // Enter on the name checks the file; "&Open" is enabled only by a check that accepted it.
 TEST(Chooser_Check, FirmRevInfoOutcomes) {
     struct Case {

@@ -84,6 +84,7 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
         {"3 Back keeps the choice and asks again", "", [](WizardRig& r) {
              r.dialogs.answers = {true};
              toPage3(r, "A.01.02");
+             EXPECT_EQ(r.w().NewFirmFile[3]->text() + r.w().CurFirmInfo[3]->text(), "NEW.HEXA.01.02");  // copied from page 2
              r.click(r.w().CmdBack[3]);
              EXPECT_EQ(r.page(), 2);
              EXPECT_EQ(r.w().NewFirmFile[2]->text(), "NEW.HEX");

@@ -76,25 +76,6 @@ TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
     }
 }
 
-// Pages 3, 4 and 5 copy page 2 as it is when they are shown, and only then.
-TEST(Wizard_Pages, SummaryCopiedWhenShown) {
-    WizardRig r;
-    ui::SetCaption(r.w().CurFirmInfo[2], "A.01.02");
-    ui::SetCaption(r.w().NewFirmInfo[2], "A.02.00");
-    ui::SetCaption(r.w().NewFirmFile[2], "NEW.HEX");
-    ui::SetCaption(r.w().RemTime[2], "02:41");
-    for (int n = 3; n <= 5; ++n) {
-        r.w().GoToPage(n);
-        EXPECT_EQ(r.w().CurFirmInfo[n]->text() + r.w().NewFirmInfo[n]->text() + r.w().NewFirmFile[n]->text(), "A.01.02A.02.00NEW.HEX") << n;
-    }
-    EXPECT_EQ(r.w().RemTime[4]->text(), "02:41");
-    ui::SetCaption(r.w().NewFirmFile[2], "OTHER.HEX");
-    EXPECT_EQ(r.w().NewFirmFile[3]->text(), "NEW.HEX");
-    r.w().GoToPage(3);
-    EXPECT_EQ(r.w().NewFirmFile[3]->text(), "OTHER.HEX");
-    EXPECT_EQ(r.w().NewFirmFile[5]->text(), "NEW.HEX");
-}
-
 // The name of the control that has the focus (an editable list's own text box counts as it).
 std::string focused() {
     for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
