@@ -55,9 +55,7 @@ struct Station {
     const station::RowView& row(int i) const { return window->row(i); }
     ::testing::AssertionResult allEnded(int ms) {
         return test::waitFor("every row's verdict", [&] {
-            for (int i = 0; i < window->rows(); ++i) {
-                if (row(i).state == RowState::Waiting || !station::Idle(row(i).state)) return false;
-            }
+            for (int i = 0; i < window->rows(); ++i) if (row(i).state == RowState::Waiting || !station::Idle(row(i).state)) return false;
             return window->quiet();
         }, ms);
     }

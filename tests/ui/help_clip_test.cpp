@@ -40,9 +40,7 @@ void installFiles(WizardRig& r) {
     // An empty anchor before a heading names the heading's block.
     auto named = [&](const QTextBlock& b) {
         if (b.charFormat().anchorNames().contains(anchor)) return true;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().anchorNames().contains(anchor)) return true;
-        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) if (it.fragment().charFormat().anchorNames().contains(anchor)) return true;
         return false;
     };
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {

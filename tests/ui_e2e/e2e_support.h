@@ -119,11 +119,10 @@ private:
             return (void)modal->close();
         }
         if (c != nullptr) {
-            QTimer::singleShot(0, c, [c, act = std::exchange(chooser, {})] {
+            return QTimer::singleShot(0, c, [c, act = std::exchange(chooser, {})] {
                 if (const auto active = activate(c)) act(*c);
                 else { ADD_FAILURE() << active.message(); c->reject(); }
             });
-            return;
         }
         texts.push_back(box->text().toStdString());
         const bool ok = !question || answers.front();

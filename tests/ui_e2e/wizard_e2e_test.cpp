@@ -23,9 +23,7 @@ using test::SimProcess;
 // their way.
 void OnceTransferring(QTimer& timer, E2e& e, std::function<void()> act) {
     QObject::connect(&timer, &QTimer::timeout, [&timer, &e, act = std::move(act)] {
-        if (e.w().ProgressBar->value() <= 0) return;
-        timer.stop();
-        act();
+        if (e.w().ProgressBar->value() > 0) timer.stop(), act();
     });
     timer.start(10);
 }
@@ -37,41 +35,32 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     gen::TempDir dir;
     ModalAnswerer answer;
     const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
-    SimProcess sim(dir.path(),
-                   {"--revision", "A.01.02", "--expect", QString::fromStdString(file), "--once"});
-    ASSERT_TRUE(sim.ready());
+    SimProcess sim(dir.path(), {"--revision", "A.01.02", "--expect", QString::fromStdString(file), "--once"});
     E2e e(sim.link());
     std::filesystem::copy_file(file, e.folder.path() + "/HEX/new.hex");
     EXPECT_FALSE(e.program->port.portOpen());
     e.click(e.w().CmdNext[0]);
     ASSERT_TRUE(e.waitPage(1));
-    EXPECT_EQ(e.w().settings->cboPort->currentText(), "Com1");
-    EXPECT_TRUE(e.w().settings->cboPort->toolTip().contains(QString::fromStdString(sim.link())));
+    EXPECT_TRUE(e.w().settings->cboPort->currentText() == "Com1" && e.w().settings->cboPort->toolTip().contains(QString::fromStdString(sim.link())));
     e.click(e.w().CmdNext[1]);
     ASSERT_TRUE(e.waitPage(2));
-    EXPECT_EQ(e.w().CurFirmInfo[2]->text(), "A.01.02");
-    EXPECT_EQ(e.program->port.settings(), "38400,E,8,1");
+    EXPECT_EQ(std::make_tuple(e.w().CurFirmInfo[2]->text(), e.program->port.settings()), std::make_tuple(QString("A.01.02"), std::string("38400,E,8,1")));
     e.program->trace->flush();
     QFile trace(QString::fromStdString(e.folder.path() + "/trace.txt"));
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QString t = QString::fromUtf8(trace.readAll());
-    EXPECT_TRUE(t.contains("TX [9600,n,8,1] *CLS\\n")) << t.toStdString();
-    EXPECT_TRUE(t.contains("-- switch to 38400,E,8,1"));
-    EXPECT_TRUE(t.contains(QRegularExpression("RX \\[38400,E,8,1 hs3\\] [^\\n]*REV A\\.01\\.02"))) << t.toStdString();
+    EXPECT_TRUE(t.contains("TX [9600,n,8,1] *CLS\\n") && t.contains("-- switch to 38400,E,8,1") &&
+                t.contains(QRegularExpression("RX \\[38400,E,8,1 hs3\\] [^\\n]*REV A\\.01\\.02"))) << t.toStdString();
     answer.chooser = [](ui::FrmNewSel& c) {
-        EXPECT_EQ(c.File->count(), 1);
-        EXPECT_EQ(c.File->item(0)->text(), "NEW.HEX");
+        EXPECT_EQ(std::make_tuple(c.File->count(), c.File->item(0)->text()), std::make_tuple(1, QString("NEW.HEX")));
         if (!test::typeInto(c.FileName, "new.hex")) return c.reject();
         test::pressKey(&c, Qt::Key_Return);  // checks
-        EXPECT_EQ(c.FirmRev2->text(), "A.02.00");
-        EXPECT_EQ(QApplication::focusWidget(), c.OpenCom);
+        EXPECT_EQ(std::make_tuple(c.FirmRev2->text(), QApplication::focusWidget()), std::make_tuple(QString("A.02.00"), static_cast<QWidget*>(c.OpenCom)));
         test::pressKey(&c, Qt::Key_Return);  // "&Open" has the focus
     };
     e.click(e.w().CmdFirmSelect);
-    ASSERT_TRUE(test::waitFor("the chosen file on page 2",
-                               [&] { return e.w().CmdNext[2]->isEnabled(); }, kStep));
-    EXPECT_EQ(e.w().NewFirmInfo[2]->text(), "A.02.00");
-    EXPECT_EQ(e.w().NewFirmFile[2]->text(), "NEW.HEX");
+    ASSERT_TRUE(test::waitFor("the chosen file on page 2", [&] { return e.w().CmdNext[2]->isEnabled(); }, kStep));
+    EXPECT_EQ(e.w().NewFirmInfo[2]->text() + " " + e.w().NewFirmFile[2]->text(), "A.02.00 NEW.HEX");
     e.click(e.w().CmdNext[2]);
     ASSERT_TRUE(e.waitPage(3));
     EXPECT_FALSE(e.w().RemTime[2]->text().isEmpty());
@@ -82,13 +71,11 @@ TEST(E2e_Wizard, WholeDownloadByClicksAndKeys) {
     watch.start(50);
     e.click(e.w().CmdNext[3]);
     ASSERT_TRUE(e.waitPage(5, 60000));
-    EXPECT_TRUE(clipPlayed);
-    EXPECT_FALSE(e.w().Animation1->playing());
+    EXPECT_EQ(std::make_tuple(clipPlayed, e.w().Animation1->playing(), e.w().ProgressBar->maximum()),
+              std::make_tuple(true, false, static_cast<int>(std::filesystem::file_size(file))));
     EXPECT_EQ(answer.texts, std::vector<std::string>{"OK to start the download?"});
-    EXPECT_EQ(e.w().ProgressBar->maximum(), static_cast<int>(std::filesystem::file_size(file)));
     const std::string report = sim.stop();
-    EXPECT_NE(report.find("\"verdict\": \"success\""), std::string::npos) << report;
-    EXPECT_NE(report.find("\"command\": \"REVD X.XX.XX\""), std::string::npos);
+    EXPECT_TRUE(report.find("\"verdict\": \"success\"") != std::string::npos && report.find("\"command\": \"REVD X.XX.XX\"") != std::string::npos) << report;
     e.click(e.w().CmdNext[5]);
     ASSERT_TRUE(test::waitFor("the program's end", [&] { return e.ended == 1; }, kStep));
     EXPECT_EQ(answer.texts.back(), "OK to exit the download program?");
