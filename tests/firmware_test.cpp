@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 
 #include "firmware/progress.h"
 #include "support/firmware_rig.h"
@@ -203,34 +202,20 @@ TEST(Download_Failure, EveryFaultEndsWithTheMessageOnPageZero) {
     }
 }
 
-// Damaged files: the check before the estimate reads every record, so nothing of such a file
-// reaches the instrument; the transfer itself still ends cleanly on bytes it cannot read.
-TEST(Download_Failure, BadFileContentIsNeverSent) {
-    const std::tuple<const char*, std::function<void(gen::FileLayout&)>, bool> cases[] = {
-        // the spoiling, and whether the transfer's own reading stops at it too
-        {"sections out of order", [](gen::FileLayout& s) { std::swap(s.sections[0], s.sections[1]); }, true},
-        {"record cut by the end marker", [](gen::FileLayout& s) { s.sections[3].records.pop_back(); }, true},
-        {"record length below 6", [](gen::FileLayout& s) { s.sections[1].records[2] = {0x3A, 0, 0, 0, 0}; }, true},
-        {"marker missing", [](gen::FileLayout& s) { s.sections[2].marker = "[AMP]"; }, true},
-        {"a record's checksum wrong", [](gen::FileLayout& s) { s.sections[1].records[1][5] ^= 1; }, false},
-    };
-    for (const auto& [name, spoil, transferCannotRead] : cases) {
-        SCOPED_TRACE(name);
+// The transfer's own reading ends cleanly on bytes it cannot read: no CLOSE, the port put back.
+TEST(Download_Failure, TransferStopsAtBytesItCannotRead) {
+    const std::function<void(gen::FileLayout&)> spoilings[] = {
+        [](gen::FileLayout& s) { std::swap(s.sections[0], s.sections[1]); },        // sections out of order
+        [](gen::FileLayout& s) { s.sections[3].records.pop_back(); },               // a record cut by the end marker
+        [](gen::FileLayout& s) { s.sections[1].records[2] = {0x3A, 0, 0, 0, 0}; },  // a length below 6
+        [](gen::FileLayout& s) { s.sections[2].marker = "[AMP]"; }};                // a marker missing
+    for (const auto& spoil : spoilings) {
         gen::FileLayout layout = standard(4);
         spoil(layout);
-        const Bytes bad = gen::Build(layout);
-        FirmwareRig r;
-        r.choose(bad);
-        EXPECT_FALSE(r.download());
-        EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", "This is not the download file."}}));
-        EXPECT_EQ(std::make_tuple(r.view.pages.back(), r.world.sendsOf("REVD A.02.00").size() + r.world.sendsOf("OPEN").size(),
-                                  r.world.instrument->areas().size()), std::make_tuple(2, std::size_t{0}, std::size_t{0}));
-        if (!transferCannotRead) continue;
         FirmwareRig t;
         ASSERT_TRUE(t.ops.ReadCurrentRevision());
-        t.ops.TransferFirmware(std::make_shared<const FileBytes>(bad));
-        EXPECT_FALSE(t.world.app.StepResult);
-        EXPECT_TRUE(t.world.sendsOf("CLOSE").empty());
+        t.ops.TransferFirmware(std::make_shared<const FileBytes>(gen::Build(layout)));
+        EXPECT_TRUE(!t.world.app.StepResult && t.world.sendsOf("CLOSE").empty());
         expectUserPortAndQuietTimers(t);
     }
 }

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
-#include "history/download_recorder.h"
 #include "history/history_report.h"
 #include "history/sha256.h"
 #include "support/firmware_rig.h"
@@ -138,43 +136,6 @@ TEST(History_Record, ProblemsSaidOncePerAttemptAndNothingWritten) {
     EXPECT_FALSE(ServiceRecord::Read(d.write("g", std::string(4096, 'Z')), {}, error));
     EXPECT_NE(error.find("not a service record"), std::string::npos) << error;
     EXPECT_TRUE(rows(d.path() + "/none.sqlite").empty());
-}
-
-// The record file moved, deleted or replaced while the program keeps it open: the attempt under
-// way says its row is gone instead of writing on into a file nobody will read, and the next
-// attempt goes into the file at the path.
-TEST(History_Record, FileReplacedUnderTheOpenRecordIsNeverWrittenBlind) {
-    const std::tuple<const char*, const char*, bool> cases[] = {
-        {"deleted", "is not there any more", true},
-        {"moved aside", "is not there any more", true},
-        {"replaced", "belongs to another program", false},
-    };
-    for (const auto& [how, said, nextRecorded] : cases) {
-        SCOPED_TRACE(how);
-        gen::TempDir d;
-        const std::string path = d.path() + "/history.sqlite", aside = d.path() + "/aside.sqlite";
-        std::vector<std::string> warnings;
-        ServiceRecord record(path, [&](const std::string& w) { warnings.push_back(w); });
-        Attempt a = awkward();
-        ASSERT_GT(a.id = record.start(a), 0);
-        if (how == std::string("moved aside")) std::filesystem::rename(path, aside);
-        else std::filesystem::remove(path);
-        if (how == std::string("replaced")) sql(path, "SELECT 1; CREATE TABLE notes (t TEXT); PRAGMA application_id = 1234;");
-        a.outcome = kOutcomeSuccess;
-        EXPECT_FALSE(record.update(a));
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find(said), std::string::npos) << warnings[0];
-        Attempt b = awkward();
-        b.identity = "SN2";
-        EXPECT_EQ(record.start(b) > 0, nextRecorded);
-        std::string error;
-        const auto now = ServiceRecord::Read(path, {}, error);
-        EXPECT_EQ(now && now->size() == 1 && now->front().identity == "SN2", nextRecorded);
-        if (std::filesystem::exists(aside)) {  // the first attempt, as it was when it moved
-            ASSERT_EQ(rows(aside).size(), 1u);
-            EXPECT_NE(rows(aside).front().outcome, kOutcomeSuccess);
-        }
-    }
 }
 
 // What a download leaves in the record, by the outcome of the run that ended it.

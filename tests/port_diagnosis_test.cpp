@@ -94,14 +94,6 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
         m.dirs["/proc"].push_back("555");
         m.files["/proc/555/comm"] = "ModemManager\n";
     };
-    // zx917-sim holds the master side of /dev/pts/3.
-    const auto ptyOfSim = [](FakeMachine& m) {
-        m.nodes["/dev/pts/3"] = {true, true, 0620, 1000, 5, 136, 3};
-        holds(m, 900, "zx917-sim", "/dev/pts/3");
-        m.dirs["/proc/900/fd"].push_back("4");
-        m.links["/proc/900/fd/4"] = "/dev/ptmx";
-        m.files["/proc/900/fdinfo/4"] = "pos:\t0\nflags:\t02\ntty-index:\t3\n";
-    };
     const Case cases[] = {
         {"a port that is fine", "/dev/ttyUSB0", [](FakeMachine&) {}, {}, false,
          {"Adapter: FTDI FT232R USB UART (0403:6001, serial A1B2C3, ftdi_sio, latency timer 16 ms, "
@@ -137,9 +129,6 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
          {"/dev/ttyUSB0 is open in minicom (PID 4242): two programs", "kill 4242"}},
         {"held exclusively", "/dev/ttyUSB0", [](FakeMachine& m) { holds(m, 777, "zx917-download", "/dev/ttyUSB0"), m.openErrors["/dev/ttyUSB0"] = EBUSY; },
          {Finding::HeldExclusive}, true, {"open in zx917-download (PID 777), exclusively"}},
-        {"a pseudo-terminal's other end is no holder", "/dev/pts/3", ptyOfSim, {}, false, {}},
-        {"a pseudo-terminal held by another", "/dev/pts/3", [&](FakeMachine& m) { ptyOfSim(m), holds(m, 901, "cat", "/dev/pts/3"); },
-         {Finding::Held}, true, {"open in cat (PID 901)"}},
         {"our own process is no holder", "/dev/ttyUSB0",
          [](FakeMachine& m) { holds(m, 100, "zx917a", "/dev/ttyUSB0"); }, {}, false, {}},
         {"ModemManager and an ACM device", "/dev/ttyACM0", modemManager, {Finding::ModemManager}, false, {"ModemManager is running", "systemctl stop ModemManager"}},

@@ -1,7 +1,5 @@
 // Fuzz target: line reception and answer matching over arbitrary bytes from the instrument,
 // in every stage and step, with the timers running in simulated time.
-#include <cstdint>
-#include <string>
 
 #include "support/sim_world.h"
 

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>

@@ -1,11 +1,7 @@
 // The station offscreen against zx917-sim instruments on pseudo-terminals: each row's download
 // is a real zx917-download process; the rows end each with its own verdict, and the service
 // record holds each attempt with the front end "station".
-#include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTest>
-#include <memory>
 #include <optional>
 
 #include "history/service_record.h"

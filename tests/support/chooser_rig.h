@@ -2,8 +2,6 @@
 // with its "HEX" folder, and the message boxes answered by the test.
 #pragma once
 
-#include <QApplication>
-#include <QTest>
 #include <filesystem>
 #include <memory>
 
@@ -11,7 +9,6 @@
 #include "common/download_files.h"
 #include "support/active_window.h"
 #include "support/fake_dialogs.h"
-#include "ui/chooser/frm_new_sel.h"
 
 namespace zx917::test {
 
@@ -27,7 +24,7 @@ struct ChooserRig {
     ui::FrmNewSel& open() {
         chooser = std::make_unique<ui::FrmNewSel>(ui::ChooserParts{
             .app = app, .texts = texts, .file = file, .dialogs = dialogs, .programFolder = folder.path(),
-            .showHelp = [this](int32_t c) { helpAsked.push_back(c); }, .listFiles = listFiles, .previous = chosen, .downloadFolder = downloadFolder});
+            .showHelp = [](int32_t) {}, .listFiles = listFiles, .previous = chosen, .downloadFolder = downloadFolder});
         // The wizard takes the chooser's result as it is left.
         QObject::connect(chooser.get(), &QDialog::finished, [this, c = chooser.get()] {
             const ui::ChooserResult& result = c->choice();
@@ -82,7 +79,6 @@ struct ChooserRig {
     FakeDialogs dialogs;
     std::unique_ptr<ui::FrmNewSel> chooser;
     std::optional<ChosenFile> chosen;  // the last file opened, as the wizard keeps it
-    std::vector<int32_t> helpAsked;
     std::string downloadFolder;  // the program's, as start-up made it: the first place
     // The file listing; the real one when empty.
     std::function<std::optional<std::vector<std::string>>(const std::string&)> listFiles;

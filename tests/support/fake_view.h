@@ -12,10 +12,7 @@ class FakeView : public DownloadView {
 public:
     void setSettingsControlsEnabled(bool enabled) override { enabledHistory.push_back(enabled); }
     void setCurrentRevisionLabel(const std::string& text) override { currentRevision = text; }
-    void setProgressRange(int32_t minimum, int32_t maximum) override {
-        progressMin = minimum;
-        progressMax = maximum;
-    }
+    void setProgressRange(int32_t, int32_t maximum) override { progressMax = maximum; }
     void setProgressValue(int32_t value) override { progressValues.push_back(value); }
     void setByteLabel(const std::string& text) override { byteLabels.push_back(text); }
     void setRemainingTime(int page, const std::string& text) override {
@@ -26,7 +23,6 @@ public:
 
     std::vector<bool> enabledHistory;
     std::string currentRevision;
-    int32_t progressMin = -1;
     int32_t progressMax = -1;
     std::vector<int32_t> progressValues;
     std::vector<std::string> byteLabels;

@@ -2,11 +2,6 @@
 // service record when the test asks for one.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "common/download_files.h"
 #include "support/chosen.h"
 #include "firmware/operations.h"
 #include "history/download_recorder.h"

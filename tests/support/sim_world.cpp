@@ -15,18 +15,16 @@ int64_t SimSerialPort::charTimeUs(const std::string& settings) const {
 }
 
 bool SimSerialPort::setSettings(const std::string& settings) {
-    if (!anySettingsText && !ParseLineSettings(settings)) return false;
+    if (!ParseLineSettings(settings)) return false;
     settings_ = settings;
-    if (open_) settingsHistory.push_back(settings);
     return true;
 }
 
 bool SimSerialPort::setPortOpen(bool open) {
     if (!open) return open_ = false, in_.clear(), clearOutBuffer(), true;
     if (open_) return true;
-    if (!present || vanished_ || absent.count(port_) > 0) return error_ = "No such file or directory", false;
-    open_ = true, ++opens;
-    settingsHistory.push_back(settings_);
+    if (vanished_ || absent.count(port_) > 0) return error_ = "No such file or directory", false;
+    open_ = true;
     return true;
 }
 

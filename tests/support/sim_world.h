@@ -40,7 +40,6 @@ public:
         fn();
         return true;
     }
-    std::size_t pending() const { return items_.size(); }
     int64_t nextAt() const { return items_.empty() ? INT64_MAX : items_.begin()->first.first; }
 
 private:
@@ -53,12 +52,10 @@ class SimPump : public EventPump {
 public:
     explicit SimPump(Scheduler& s) : s_(s) {}
     void processNextEvent() override {
-        ++turns;
         if (!s_.runNext()) throw std::runtime_error("the program waits for an event that never comes");
         if (s_.now() > limitMs) throw std::runtime_error("simulated time ran past the test's limit");
     }
     int64_t limitMs = 4LL * 3600 * 1000;
-    int64_t turns = 0;
 
 private:
     Scheduler& s_;
@@ -73,7 +70,6 @@ public:
         if (on) schedule();
     }
     bool enabled() const override { return on_; }
-    int64_t ticks = 0;
 
 private:
     void schedule() {
@@ -81,7 +77,6 @@ private:
         s_.at(s_.now() + interval_, [this, g] {
             if (g != gen_ || !on_) return;
             schedule();
-            ++ticks;
             tick();
         });
     }
@@ -132,16 +127,12 @@ public:
     void vanish(int64_t delayMs = 0);
 
     std::vector<Sent> sent;
-    std::vector<std::string> settingsHistory;  // every accepted settings change while open
-    bool present = true;
     std::set<int16_t> absent;      // port numbers that cannot be opened (missing or held elsewhere)
-    bool anySettingsText = false;  // keeps any settings text, as a port that never checks
     bool failWrites = false;
     std::string failWritesOf;  // refuse the writes whose text starts with this
     // The peer holds the line stopped (XOFF or CTS low): bytes not yet gone stay queued.
     bool lineHeld = false;
     std::function<void(const Sent&)> onSent;  // after every accepted write
-    int opens = 0;
 
 private:
     void raise(int16_t code);

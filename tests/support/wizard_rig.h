@@ -4,14 +4,9 @@
 
 #include <QPushButton>
 #include <QTest>
-#include <memory>
-#include <string>
 
 #include "app/texts.h"
-#include "common/download_files.h"
-#include "support/fake_dialogs.h"
 #include "support/firmware_rig.h"
-#include "support/sim_world.h"
 #include "ui/wizard/frm_main.h"
 
 namespace zx917::test {

@@ -1,10 +1,8 @@
 // The file chooser: the key filters, the check of a file and what "&Open" hands over, Linux
 // names and places, and its recovery from a folder that is gone or unreadable.
-#include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QDir>
-#include <QPushButton>
 #include <QScrollBar>
 
 #include "support/chooser_rig.h"
@@ -18,7 +16,6 @@ namespace {
 using test::ChooserRig;
 using test::DownloadFile;
 using Shown = test::FakeDialogs::Shown;
-
 
 // Enter on the name checks the file; "&Open" is enabled only by a check that accepted it.
 TEST(Chooser_Check, FirmRevInfoOutcomes) {

@@ -1,9 +1,7 @@
 // Help at each page's topic and with F1, a missing help file, and the transfer clip playing
 // exactly while a transfer runs.
-#include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QFile>
 #include <QScrollBar>
 #include <QTextBlock>

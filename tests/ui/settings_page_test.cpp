@@ -1,8 +1,6 @@
 // The settings page: the probe of Com1 and Com2, the lists filled from the port's settings,
 // Preset, and the choice applied to the port.
-#include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 
 #include "support/active_window.h"

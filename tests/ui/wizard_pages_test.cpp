@@ -1,14 +1,10 @@
 // The pages as the engineer meets them: captions that fit, no control over another, one page
 // shown at a time, the tab chain of each page, Enter on buttons, the revision font, long names.
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
-#include <set>
 
 #include "support/active_window.h"
 #include "support/wizard_rig.h"

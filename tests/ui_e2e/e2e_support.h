@@ -2,32 +2,23 @@
 // offscreen, against zx917-sim on a pseudo-terminal.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QAbstractButton>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string>
 #include <utility>
 
-#include "common/download_files.h"
 #include "support/active_window.h"
 #include "support/chosen.h"
 #include "support/pty.h"
-#include "ui/chooser/frm_new_sel.h"
 #include "ui/wizard/program.h"
 
 namespace zx917::test {

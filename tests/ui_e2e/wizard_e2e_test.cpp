@@ -1,10 +1,8 @@
 // The whole wizard by clicks and keys, with the real adapter, timers and message boxes,
 // against zx917-sim; closing it while it waits.
 #include <signal.h>
-#include <unistd.h>
 
 #include <QRegularExpression>
-#include <functional>
 #include <tuple>
 
 #include "history/service_record.h"
