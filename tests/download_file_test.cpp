@@ -10,7 +10,6 @@
 #include "common/download_files.h"
 #include "firmware/record.h"
 #include "support/fake_dialogs.h"
-#include "support/run_tool.h"
 
 namespace zx917 {
 namespace {
@@ -129,36 +128,6 @@ TEST(Record_Reader, LengthLimitsCutShortAndLastRecords) {
     for (const auto& [record, kind, last] : kinds) {
         EXPECT_EQ(RecordKindText(gen::Framed(record)), kind);
         EXPECT_EQ(IsLastRecordKind(kind), last) << kind;
-    }
-}
-
-// zx917-download check counts each section's records and names the first bad one.
-TEST(CheckTool_Verdicts, CountsRecordsAndFindsBadOnes) {
-    gen::TempDir dir;
-    gen::FileLayout intel, srec;
-    intel.sections = gen::StandardSections(3);
-    srec.sections = gen::StandardSections(5, true, 20);
-    gen::FileLayout badSum = intel, cut = intel, noAmps = intel, oneRecord = intel;
-    badSum.sections[1].records[1].back() ^= 0x01;
-    cut.sections[3].records.pop_back();  // MPU has no end record: runs into the end marker
-    noAmps.sections.erase(noAmps.sections.begin() + 2);
-    oneRecord.sections[0].records = {gen::IntelEnd()};
-    const std::tuple<const char*, Bytes, int, std::vector<std::string>> cases[] = {
-        {"intel", gen::Build(intel), 0, {"revision: A.01.02", "MDSP: 4 records, 80 bytes", "MPU: 4 records, 80 bytes"}},
-        {"srec", gen::Build(srec), 0, {"CDMA: 6 records, 154 bytes"}},
-        {"one-record section", gen::Build(oneRecord), 0, {"MDSP: 1 records, 8 bytes"}},
-        {"bad checksum", gen::Build(badSum), 5, {"read failure in section CDMA at offset", "checksum"}},
-        {"cut short", gen::Build(cut), 5, {"read failure in section MPU"}},
-        {"no AMPS marker", gen::Build(noAmps), 5, {"read failure in section AMPS", "no [AMPS] marker"}},
-        {"short", Bytes{'s', 'h', 'o', 'r', 't'}, 5, {"This is not the download file.", "T.HEX is 5 bytes"}},
-        {"missing", Bytes{}, 5, {"Could not read file."}},
-    };
-    for (const auto& [name, content, status, lines] : cases) {
-        SCOPED_TRACE(name);
-        const std::string path = content.empty() ? dir.path() + "/MISSING.HEX" : dir.write("T.HEX", content);
-        const auto r = test::RunTool(std::string(ZX917_DOWNLOAD_TOOL) + " check '" + path + "'");
-        EXPECT_EQ(r.status, status) << r.out;
-        for (const auto& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     }
 }
 

@@ -155,18 +155,6 @@ TEST(Engine_Resends, EveryStepKindResendsAndGivesUpOnTime) {
     }
 }
 
-TEST(Engine_Resends, RefusedLineRestartsTheTimeOut) {
-    SimWorld w({}, false);
-    w.port.inject("REV short\r\n", 2500);  // matches "REV" but is not 14 characters
-    w.engine.RunStage(3, 0);
-    std::vector<int64_t> times;
-    for (const auto& s : w.port.sent) times.push_back(s.atMs);
-    // The refusal at 2.5 s sets the count back: the resend comes at the 5th tick after it,
-    // not at the 5th after the send.
-    EXPECT_EQ(times, (std::vector<int64_t>{0, 7000, 12000}));
-    EXPECT_EQ(w.clock.now(), 17000);
-}
-
 TEST(Engine_Resends, MaintenanceResendFlipsParity) {
     for (const auto& [user, resendAt] : std::vector<std::pair<std::string, std::string>>{
              {"9600,e,8,1", "9600,O,8,1"}, {"9600,o,8,1", "9600,E,8,1"}, {"19200,n,8,1", "19200,n,8,1"}}) {

@@ -45,12 +45,9 @@ std::vector<Attempt> rows(const std::string& path, HistoryFilter filter = {}) {
 // Texts that SQL, CSV and JSON each take apart: kept byte for byte.
 Attempt awkward() {
     Attempt a;
-    a.started = "2026-12-06T10:00:00Z";
-    a.frontEnd = "command line";
-    a.identity = "Quorvex,\"ZX917\";SN'); DROP TABLE attempts; --\xe9";
-    a.fileName = "NEW,\"x\";\xc3\xa9.HEX";
-    a.filePath = "/tmp/a b/" + a.fileName;
-    a.fileSha256 = std::string(64, 'a');
+    std::tie(a.started, a.frontEnd, a.identity, a.fileName) =
+        std::make_tuple("2026-12-06T10:00:00Z", "command line", "Quorvex,\"ZX917\";SN'); DROP TABLE attempts; --\xe9", "NEW,\"x\";\xc3\xa9.HEX");
+    std::tie(a.filePath, a.fileSha256) = std::make_tuple("/tmp/a b/" + a.fileName, std::string(64, 'a'));
     return a;
 }
 
@@ -66,15 +63,10 @@ TEST(History_Record, RowsComeBackAsWrittenAndFiltered) {
         ServiceRecord record(path, [](const std::string& w) { ADD_FAILURE() << w; });
         Attempt a = awkward();
         a.id = record.start(a);
-        a.ended = "2026-12-06T10:01:10Z";
-        a.durationMs = 70000;
-        a.outcome = kOutcomeSuccess;
-        a.recordsSent = 7400;
+        std::tie(a.ended, a.durationMs, a.outcome, a.recordsSent) = std::make_tuple("2026-12-06T10:01:10Z", 70000, kOutcomeSuccess, 7400);
         ASSERT_TRUE(record.update(a));
         Attempt b = a;
-        b.started = "2026-12-07T08:00:00Z";
-        b.identity = "Quorvex,ZX917,SN0000000002";
-        b.ended.clear();
+        std::tie(b.started, b.identity, b.ended) = std::make_tuple("2026-12-07T08:00:00Z", "Quorvex,ZX917,SN0000000002", "");
         EXPECT_GT(record.start(b), a.id);
     }
     const auto all = rows(path, {std::nullopt, "", ""});

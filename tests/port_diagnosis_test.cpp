@@ -49,25 +49,17 @@ struct FakeMachine : Machine {
 // A laptop with an FTDI adapter on ttyUSB0, group dialout (20), user bob (1000).
 FakeMachine laptop() {
     FakeMachine m;
-    m.files["/etc/passwd"] = "root:x:0:0::/root:/bin/bash\nbob:x:1000:1000::/home/bob:/bin/bash\n";
-    m.files["/etc/group"] = "root:x:0:\ndialout:x:20:\nbob:x:1000:\n";
+    const std::string usb = "/sys/devices/pci0000:00/usb1/1-2", byId = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+    m.files = {{"/etc/passwd", "root:x:0:0::/root:/bin/bash\nbob:x:1000:1000::/home/bob:/bin/bash\n"},
+               {"/etc/group", "root:x:0:\ndialout:x:20:\nbob:x:1000:\n"}, {usb + "/1-2:1.0/ttyUSB0/latency_timer", "16\n"},
+               {usb + "/idVendor", "0403\n"}, {usb + "/idProduct", "6001\n"}, {usb + "/manufacturer", "FTDI\n"},
+               {usb + "/product", "FT232R USB UART\n"}, {usb + "/serial", "A1B2C3\n"}, {usb + "/power/control", "auto\n"},
+               {"/proc/1/comm", "systemd\n"}};
+    m.links = {{"/sys/class/tty/ttyUSB0/device", usb + "/1-2:1.0/ttyUSB0"},
+               {usb + "/1-2:1.0/ttyUSB0/driver", "/sys/bus/usb-serial/drivers/ftdi_sio"}, {"/dev/serial/by-id/" + byId, "/dev/ttyUSB0"}};
     m.nodes["/dev/ttyUSB0"] = {true, true, 0660, 0, 20, 188, 0};
-    const std::string usb = "/sys/devices/pci0000:00/usb1/1-2";
-    m.links["/sys/class/tty/ttyUSB0/device"] = usb + "/1-2:1.0/ttyUSB0";
-    m.links[usb + "/1-2:1.0/ttyUSB0/driver"] = "/sys/bus/usb-serial/drivers/ftdi_sio";
-    m.files[usb + "/1-2:1.0/ttyUSB0/latency_timer"] = "16\n";
-    m.files[usb + "/idVendor"] = "0403\n";
-    m.files[usb + "/idProduct"] = "6001\n";
-    m.files[usb + "/manufacturer"] = "FTDI\n";
-    m.files[usb + "/product"] = "FT232R USB UART\n";
-    m.files[usb + "/serial"] = "A1B2C3\n";
-    m.files[usb + "/power/control"] = "auto\n";
-    const std::string byId = "usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
-    m.dirs["/dev/serial/by-id"] = {byId};
-    m.links["/dev/serial/by-id/" + byId] = "/dev/ttyUSB0";
+    m.dirs = {{"/dev/serial/by-id", {byId}}, {"/proc", {"1", "100", "self"}}};
     m.myGroups = {1000, 20};
-    m.dirs["/proc"] = {"1", "100", "self"};
-    m.files["/proc/1/comm"] = "systemd\n";
     return m;
 }
 
@@ -75,9 +67,8 @@ FakeMachine laptop() {
 void holds(FakeMachine& m, int pid, const std::string& name, const std::string& device) {
     const std::string p = std::to_string(pid);
     m.dirs["/proc"].push_back(p);
-    m.files["/proc/" + p + "/comm"] = name + "\n";
     m.dirs["/proc/" + p + "/fd"] = {"0", "1", "3"};
-    m.links["/proc/" + p + "/fd/3"] = device;
+    m.files["/proc/" + p + "/comm"] = name + "\n", m.links["/proc/" + p + "/fd/3"] = device;
 }
 
 TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
@@ -98,8 +89,7 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
         {"a port that is fine", "/dev/ttyUSB0", [](FakeMachine&) {}, {}, false,
          {"Adapter: FTDI FT232R USB UART (0403:6001, serial A1B2C3, ftdi_sio, latency timer 16 ms, "
           "USB autosuspend on), /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"}},
-        {"no such device", "/dev/ttyUSB3", [](FakeMachine&) {}, {Finding::Missing}, true,
-         {"/dev/ttyUSB3 does not exist", "zx917-download doctor"}},
+        {"no such device", "/dev/ttyUSB3", [](FakeMachine&) {}, {Finding::Missing}, true, {"/dev/ttyUSB3 does not exist", "zx917-download doctor"}},
         {"an adapter's stable name, unplugged",
          "/dev/serial/by-id/usb-Prolific_PL2303_XY12-if00-port0", [](FakeMachine&) {},
          {Finding::Missing}, true, {"The adapter Prolific PL2303 XY12", "is not plugged in"}},
@@ -129,8 +119,7 @@ TEST(PortDiagnosis_Cases, EachObstacleWithItsFix) {
          {"/dev/ttyUSB0 is open in minicom (PID 4242): two programs", "kill 4242"}},
         {"held exclusively", "/dev/ttyUSB0", [](FakeMachine& m) { holds(m, 777, "zx917-download", "/dev/ttyUSB0"), m.openErrors["/dev/ttyUSB0"] = EBUSY; },
          {Finding::HeldExclusive}, true, {"open in zx917-download (PID 777), exclusively"}},
-        {"our own process is no holder", "/dev/ttyUSB0",
-         [](FakeMachine& m) { holds(m, 100, "zx917a", "/dev/ttyUSB0"); }, {}, false, {}},
+        {"our own process is no holder", "/dev/ttyUSB0", [](FakeMachine& m) { holds(m, 100, "zx917a", "/dev/ttyUSB0"); }, {}, false, {}},
         {"ModemManager and an ACM device", "/dev/ttyACM0", modemManager, {Finding::ModemManager}, false, {"ModemManager is running", "systemctl stop ModemManager"}},
         {"ModemManager told to leave it alone", "/dev/ttyACM0",
          [&](FakeMachine& m) { modemManager(m), m.files["/run/udev/data/c166:0"] = "E:ID_MM_DEVICE_IGNORE=1\n"; }, {}, false, {}},

@@ -29,7 +29,7 @@ run_suite() {
 sanitized() {
     local skip=() options=(-DZX917_SANITIZE=ON)
     if [ "${1:-}" = quick ]; then
-        skip=(-E e2e_fault_matrix)
+        skip=(-E e2e_fault-matrix)
         # Line tables are enough for the sanitizers' reports, and build in half the time.
         options+=(-DZX917_WINDOWS=OFF -DZX917_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1")
     fi

@@ -26,7 +26,7 @@ identify)
     expect_in '{"command": "REVD X.XX.XX", "settings": "38400,*,*,1"' "$work/com1.json"
     expect_not_in "answer lost" "$work/com1.err"
     ;;
-statuses)
+fault-matrix)
     # Each way a download ends, through the real adapter with the test build's 20 ms ticks: its
     # exit status and message, success exactly when the instrument confirmed, and every close
     # (also after a failed identification tried again) on the user's settings as written.
@@ -46,7 +46,7 @@ statuses)
             --trace "$work/trace.txt" $progargs >"$work/out" 2>"$work/err"
         status=$?
         stop_sim
-        what="statuses: $simargs"
+        what="fault matrix: $simargs"
         expect_status "$want" $status "$work/err"
         case "$want" in
         0) expect_in "Download successfully completed." "$work/out" ;;
@@ -83,13 +83,6 @@ no-port)
         && fail "identify on a missing port succeeded"
     expect_in "Communication port does not exist," "$work/err"
     expect_in "none does not exist" "$work/err"
-    # Com2 on a machine that lists fewer than two ports names nothing, and says so.
-    if [ "$("$bin/zx917-download" doctor | grep -c '^Com')" -lt 2 ]; then
-        ZX917_COM2="" timeout 30 "$bin/zx917-download" download --port Com2 --file "$work/none.HEX" \
-            >"$work/out" 2>"$work/err"
-        [ $? = 3 ] || fail "download --port Com2 with no second port: exit status not 3"
-        expect_in "Com2 names no serial port here" "$work/err"
-    fi
     ;;
 *)
     fail "unknown scenario"

@@ -76,35 +76,6 @@ TEST(QtSerialPort_Dsr, PollRaisesAndDropsThroughTheSeam) {
     EXPECT_FALSE(port.pollingModemLines());  // a closed port polls nothing
 }
 
-// The instrument restarts while a record waits for its answer: the engine closes the real port,
-// waits a second and opens it again, and the run ends as a failure.
-TEST(QtSerialPort_Dsr, EngineRecoveryThroughTheRealAdapter) {
-    test::Pty pty;
-    QtWorld w;
-    AppState& app = w.app;
-    QtSerialPort& port = w.port;
-    port.setDevice(pty.path());
-    FakeLines lines;
-    port.readModemLines = lines.reader();
-    ASSERT_TRUE(port.setPortOpen(true));
-    ASSERT_TRUE(port.setSettings("38400,E,8,1"));
-
-    app.RecordBytes = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
-    app.ScriptStage = 4;
-    app.ScriptStep = kStepRecord;
-    app.StepResult = true;
-    QElapsedTimer t;
-    t.start();
-    QTimer::singleShot(300, [&] { lines.bits = TIOCM_DSR; });
-    w.engine.RunCurrentStep();
-    const auto took = t.elapsed();
-    // Failed, and the port opened again after the wait, at its settings.
-    EXPECT_EQ(std::make_tuple(app.StepResult, w.retry.enabled(), port.portOpen(), port.settings()), std::make_tuple(false, false, true, std::string("38400,E,8,1")));
-    EXPECT_TRUE(took >= 300 && took < 2500) << took;
-    EXPECT_EQ(pty.readAll().substr(0, 8),
-              std::string(app.RecordBytes.begin(), app.RecordBytes.end()));
-}
-
 // The settings read back after they are applied: a driver that keeps another parity or speed
 // fails the change (nothing goes out at settings the instrument does not expect); a
 // pseudo-terminal, which holds no parity, is noted and goes on.

@@ -38,8 +38,7 @@ TEST(Station_Row, EachEndHasItsStateAndReason) {
         {"stopped by Ctrl-C", {}, 130, false, RowState::Cancelled, "cancelled"},
         {"stopped by SIGTERM", {}, 143, false, RowState::Cancelled, "cancelled"},
         {"crashed", {}, 11, true, RowState::Failed, "the download program ended unexpectedly"},
-        {"not JSON at all is ignored", {"Segmentation fault", "{\"no\": \"event\"}"}, 1, false,
-         RowState::Failed, "failed: the download failed"},
+        {"not JSON at all is ignored", {"Segmentation fault", "{\"no\": \"event\"}"}, 1, false, RowState::Failed, "failed: the download failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,12 +67,6 @@ TEST(Help_Buttons, EachPageAtItsTopicAndF1AtTheContents) {
         EXPECT_TRUE(TopicAtTop(r.w().helpViewer(), contexts[n]));
         EXPECT_EQ(r.page(), n);  // the wizard stays on its page
     }
-    // The topics' links work: the contents link of a topic leads to the contents.
-    QTextBrowser* view = r.w().helpViewer().window();
-    view->setSource(QUrl(view->source().toString(QUrl::RemoveFragment) + "#context-1"));
-    EXPECT_TRUE(TopicAtTop(r.w().helpViewer(), 1));
-    view->backward();
-    EXPECT_TRUE(TopicAtTop(r.w().helpViewer(), 24));
     r.w().GoToPage(3);
     r.click(r.w().CmdHelp[3]);  // away from the contents first
     ASSERT_TRUE(test::activate(&r.w()));

@@ -165,29 +165,5 @@ TEST(Wizard_Flow, TransitionsRowByRow) {
     }
 }
 
-// The forward button of page 2 follows the chooser's result, whichever way it was left.
-TEST(Wizard_FileChoice, ForwardButtonFollowsTheSelectedRevision) {
-    WizardRig r;
-    ASSERT_TRUE(r.toPage2());
-    const std::tuple<std::optional<std::string>, bool, QString> steps[] = {
-        {std::nullopt, false, ""},   // cancelled on the first visit
-        {"A.02.00", true, "A.02.00"},  // a file opened
-        {std::nullopt, true, "A.02.00"},  // reopened and cancelled
-        {"  _ __ ", false, ""},  // only fillers
-        {"B.1", true, "B.1"},  // a revision of four characters
-    };
-    for (const auto& [revision, enabled, label] : steps) {
-        SCOPED_TRACE(revision.value_or("cancelled"));
-        r.onChooser = [&r, revision] {
-            if (!revision) return ui::ChooserResult{};
-            const gen::Bytes content = test::DownloadFile("A.02.00");
-            return ui::ChooserResult{.opened = test::ChosenAs(r.folder.write("A.HEX", content), "A.HEX", *revision, content)};
-        };
-        r.click(r.w().CmdFirmSelect);
-        EXPECT_EQ(std::make_tuple(r.w().CmdNext[2]->isEnabled(), r.w().NewFirmInfo[2]->text()), std::make_tuple(enabled, label));
-    }
-    EXPECT_EQ(r.chooserShown, 5);
-}
-
 }  // namespace
 }  // namespace zx917

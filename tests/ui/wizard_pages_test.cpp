@@ -88,8 +88,7 @@ TEST(Wizard_Pages, TabCyclesThroughTheShownPageOnly) {
     r.w().settings->ProtSettings();
     const std::vector<std::vector<std::string>> cycles = {
         {"CmdNext_0", "CmdExit_0", "CmdHelp_0"},
-        {"cboPort", "cboSpeed", "cboDataBits", "cboStopBits", "cboParity", "cboXon", "cboEoc",
-         "cmdReset", "CmdNext_1", "CmdExit_1", "CmdHelp_1"},
+        {"cboPort", "cboSpeed", "cboDataBits", "cboStopBits", "cboParity", "cboXon", "cboEoc", "cmdReset", "CmdNext_1", "CmdExit_1", "CmdHelp_1"},
         {"CmdFirmSelect", "CmdNext_2", "CmdExit_2", "CmdHelp_2"},
         {"CmdNext_3", "CmdExit_3", "CmdHelp_3", "CmdBack_3"},
         {"CmdHelp_4"},
