@@ -1,5 +1,5 @@
 // The download-file check: verdicts by content and path, the revision, the hardware question,
-// the record reader, and zx917-download check on good and bad files.
+// and the record reader.
 #include "firmware/download_file.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +65,8 @@ TEST(CheckFile, VerdictsByContentAndPath) {
             ASSERT_EQ(check.dialogs.details.size(), 1u);
             EXPECT_NE(check.dialogs.details[0].find(why), std::string::npos) << check.dialogs.details[0];
         }
-        if (revision) {
-            EXPECT_EQ(check.app.NewRevision.str(), revision);
-        }
-        EXPECT_EQ(check.app.DownloadFileLength, static_cast<int32_t>(content.size()));
-        EXPECT_FALSE(check.file.isOpen());
+        EXPECT_TRUE(!revision || check.app.NewRevision.str() == revision) << check.app.NewRevision.str();
+        EXPECT_EQ(std::make_tuple(check.app.DownloadFileLength, check.file.isOpen()), std::make_tuple(static_cast<int32_t>(content.size()), false));
     }
     // A missing file, a folder, and wildcards (an exact path: no pattern) cannot be read.
     std::filesystem::create_directory(dir.path() + "/SUB.HEX");
@@ -115,10 +112,7 @@ TEST(Record_Reader, LengthLimitsCutShortAndLastRecords) {
         FileSlot f;
         ASSERT_TRUE(f.open(dir.write("R.BIN", bytes)));
         Bytes out;
-        EXPECT_EQ(ReadRecord(f, out), size > 0) << name;
-        if (size > 0) {
-            EXPECT_EQ(out.size(), size) << name;
-        }
+        EXPECT_EQ(ReadRecord(f, out) ? out.size() : 0u, size) << name;
     }
     const std::tuple<Bytes, const char*, bool> kinds[] = {  // unframed record, kind text, last
         {{0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF}, ":0001FF", true}, {gen::IntelRecord(0, 0x1234, {1, 2}), ":2123401", false},

@@ -20,9 +20,8 @@ inline std::string describeWindow(const QWidget* w) {
     if (w == nullptr) return "none";
     std::string kind = w->metaObject()->className();
     if (dynamic_cast<const ui::FrmNewSel*>(w) != nullptr) kind = "file chooser";
-    if (const auto* box = qobject_cast<const QMessageBox*>(w))
-        return "message box \"" + box->text().toStdString() + "\"";
-    return kind + " \"" + w->windowTitle().toStdString() + "\"";
+    const auto* box = qobject_cast<const QMessageBox*>(w);
+    return box ? "message box \"" + box->text().toStdString() + "\"" : kind + " \"" + w->windowTitle().toStdString() + "\"";
 }
 
 // Waits, turning the event loop, until the window is the active one: keys go to the focus
@@ -32,22 +31,17 @@ inline ::testing::AssertionResult activate(QWidget* window, int ms = 5000) {
     window->activateWindow();
     QApplication::setActiveWindow(window);
     if (QTest::qWaitForWindowActive(window, ms)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << describeWindow(window) << " did not become the active window within " << ms
-           << " ms (active: " << describeWindow(QApplication::activeWindow()) << ")";
+    return ::testing::AssertionFailure() << describeWindow(window) << " did not become the active window within " << ms
+                                         << " ms (active: " << describeWindow(QApplication::activeWindow()) << ")";
 }
 
 // Types into a box as a keyboard does, to the focus widget, once the box's window is active
 // and the box has the focus; false, with a failure, when it cannot.
 inline bool typeInto(QWidget* box, const QString& text) {
-    if (const auto active = activate(box->window()); !active) {
-        ADD_FAILURE() << active.message();
-        return false;
-    }
-    box->setFocus(Qt::MouseFocusReason);
-    if (QApplication::focusWidget() != box) {
-        ADD_FAILURE() << "the focus is on " << describeWindow(QApplication::focusWidget())
-                      << ", not on " << box->objectName().toStdString();
+    const auto active = activate(box->window());
+    if (active) box->setFocus(Qt::MouseFocusReason);
+    if (!active || QApplication::focusWidget() != box) {
+        ADD_FAILURE() << (active ? "the focus is on " + describeWindow(QApplication::focusWidget()) + ", not on " + box->objectName().toStdString() : active.message());
         return false;
     }
     QTest::keyClicks(QApplication::focusWidget(), text);
@@ -55,14 +49,11 @@ inline bool typeInto(QWidget* box, const QString& text) {
 }
 
 // A key to the focus widget, once the window it belongs to is active.
-inline bool pressKey(QWidget* window, Qt::Key key,
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    if (const auto active = activate(window); !active) {
-        ADD_FAILURE() << active.message();
-        return false;
-    }
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-    return true;
+inline bool pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const auto active = activate(window);
+    if (active) QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    else ADD_FAILURE() << active.message();
+    return active;
 }
 
 }  // namespace zx917::test

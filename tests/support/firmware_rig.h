@@ -15,29 +15,20 @@ namespace zx917::test {
 // A download file of our records with this revision in its header.
 inline gen::Bytes DownloadFile(const std::string& revision, int records = 3) {
     gen::FileLayout layout;
-    layout.header = revision + "\r\nMDSP:" + revision + "\r\nCDMA:" + revision +
-                    "\r\nAMPS:" + revision + "\r\nMPU:" + revision + "\r\n";
+    layout.header = revision + "\r\nMDSP:" + revision + "\r\nCDMA:" + revision + "\r\nAMPS:" + revision + "\r\nMPU:" + revision + "\r\n";
     layout.sections = gen::StandardSections(records);
     return gen::Build(layout);
 }
 
 struct FirmwareRig {
     // historyPath: the attempts go into a service record there (the wizard's front end name).
-    explicit FirmwareRig(InstrumentOptions options = {}, bool withInstrument = true,
-                         const std::string& historyPath = {})
+    explicit FirmwareRig(InstrumentOptions options = {}, bool withInstrument = true, const std::string& historyPath = {})
         : world(std::move(options), withInstrument),
-          recorder(historyPath.empty()
-                       ? nullptr
-                       : std::make_unique<DownloadRecorder>(RecorderParts{
-                             .app = world.app,
-                             .engine = world.engine,
-                             .frontEnd = "wizard",
-                             .historyPath = historyPath,
-                             .traceFile = {},
-                             .port = world.port,
-                             .warn = [this](const std::string& w) { warnings.push_back(w); }})),
-          session(SessionParts{
-              .world = world, .dialogs = dialogs, .view = view, .recorder = recorder.get()}),
+          recorder(historyPath.empty() ? nullptr
+                                       : std::make_unique<DownloadRecorder>(RecorderParts{
+                                             .app = world.app, .engine = world.engine, .frontEnd = "wizard", .historyPath = historyPath,
+                                             .traceFile = {}, .port = world.port, .warn = [this](const std::string& w) { warnings.push_back(w); }})),
+          session(SessionParts{.world = world, .dialogs = dialogs, .view = view, .recorder = recorder.get()}),
           ops(session.operations()) {}
 
     // Chooses the file as "&Open" does after its check: the bytes written are those accepted.
@@ -49,11 +40,7 @@ struct FirmwareRig {
     bool StartDownload() { return ops.StartDownload(chosen); }
 
     // The wizard's road from page 1 to the end of the download.
-    bool download() {
-        if (!ops.ReadCurrentRevision()) return false;
-        if (!PrepareDownload()) return false;
-        return StartDownload();
-    }
+    bool download() { return ops.ReadCurrentRevision() && PrepareDownload() && StartDownload(); }
 
     FakeDialogs dialogs;
     FakeView view;
