@@ -69,11 +69,10 @@ refused-file)
     mkdir "$work/FOLDER.HEX"
     for file in MISSING.HEX EMPTY.HEX FOLDER.HEX CUT.HEX; do
         start_sim com1
-        timeout 60 "$bin/zx917-download" download --port "$work/com1" --file "$work/$file" --yes \
-            >"$work/out" 2>"$work/err"
+        timeout 60 "$bin/zx917-download" download --port "$work/com1" --file "$work/$file" --yes >"$work/out" 2>"$work/err"
         status=$?
         stop_sim
-        [ $status = 5 ] || { cat "$work/err" >&2; fail "$file: exit status $status, not 5"; }
+        expect_status 5 $status "$work/err" "$file"
         expect_not_in '"command"' "$work/com1.json"
         expect_not_in "download mode" "$work/err"
     done
@@ -83,6 +82,9 @@ no-port)
         && fail "identify on a missing port succeeded"
     expect_in "Communication port does not exist," "$work/err"
     expect_in "none does not exist" "$work/err"
+    # Com2 on a machine that lists fewer than two ports names nothing, and says so.
+    ZX917_COM2="" ZX917_COM1=/nonexistent/one timeout 30 "$bin/zx917-download" identify --port Com2 >"$work/out" 2>"$work/err"
+    [ "$("$bin/zx917-download" doctor | grep -c '^Com')" -ge 2 ] || expect_in "Com2 names no serial port here" "$work/err"
     ;;
 *)
     fail "unknown scenario"

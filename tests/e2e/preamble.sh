@@ -4,12 +4,7 @@
 work="$(mktemp -d)"
 pids=()
 sim_pid=""
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
 export ZX917_HISTORY="$work/history.sqlite"  # downloads of the tests stay out of the user's record
 
 fail() { echo "FAIL ($what): $*" >&2; exit 1; }
@@ -20,25 +15,19 @@ expect_status() { [ "$2" = "$1" ] || { cat "$3" >&2; fail "${4:+$4: }exit status
 
 # wait_for WHAT SECONDS COMMAND...: until COMMAND succeeds; past SECONDS the test fails, naming WHAT.
 wait_for() {
-    local what_for="$1" ceiling="$2"
+    local what_for="$1" ceiling="$2" deadline=$((SECONDS + $2))
     shift 2
-    local deadline=$((SECONDS + ceiling))
     until "$@"; do
         [ $SECONDS -ge $deadline ] && fail "waited ${ceiling} s for $what_for"
         sleep 0.05
     done
 }
 # holds PID PATH: the process has PATH open.
-holds() {
-    local fd
-    for fd in /proc/"$1"/fd/*; do [ "$(readlink "$fd")" = "$2" ] && return 0; done
-    return 1
-}
+holds() { for fd in /proc/"$1"/fd/*; do [ "$(readlink "$fd")" = "$2" ] && return 0; done; return 1; }
 
 # start_sim NAME [options]: zx917-sim linked at $work/NAME, reporting to $work/NAME.json.
 start_sim() {
-    local name="$1"
-    shift
+    local name="$1" && shift
     rm -f "$work/$name" "$work/$name.json"
     "$bin/zx917-sim" --link "$work/$name" --report "$work/$name.json" "$@" 2>"$work/$name.err" &
     sim_pid=$!

@@ -34,10 +34,9 @@ QRect drawn(QWidget* w, QWidget* page) {
 TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
     WizardRig r;
     r.w().settings->ProtSettings();
-    ui::SetCaption(r.w().CurFirmInfo[2], "W.88.88");
-    ui::SetCaption(r.w().NewFirmInfo[2], "W.88.88");
-    ui::SetCaption(r.w().NewFirmFile[2], "zx917_firmware_2026_final.HEX");  // on two lines
-    ui::SetCaption(r.w().RemTime[2], "999:59");
+    for (auto [label, text] : {std::pair<QLabel*, QString>{r.w().CurFirmInfo[2], "W.88.88"}, {r.w().NewFirmInfo[2], "W.88.88"},
+                               {r.w().NewFirmFile[2], "zx917_firmware_2026_final.HEX"} /* on two lines */, {r.w().RemTime[2], "999:59"}})
+        ui::SetCaption(label, text);
     r.w().setByteLabel("99999999Byte");
     r.w().setRemainingTime(4, "999:59");
     const std::set<std::pair<QString, QString>> touching = {{"CmdBack_3", "CmdNext_3"}};
@@ -86,27 +85,18 @@ TEST(Wizard_Pages, TabCyclesThroughTheShownPageOnly) {
     ASSERT_TRUE(test::activate(&r.w()));
     // Lists are filled as the page is entered; page 2's forward button enabled by a choice.
     r.w().settings->ProtSettings();
-    const std::vector<std::vector<std::string>> cycles = {
-        {"CmdNext_0", "CmdExit_0", "CmdHelp_0"},
-        {"cboPort", "cboSpeed", "cboDataBits", "cboStopBits", "cboParity", "cboXon", "cboEoc", "cmdReset", "CmdNext_1", "CmdExit_1", "CmdHelp_1"},
-        {"CmdFirmSelect", "CmdNext_2", "CmdExit_2", "CmdHelp_2"},
-        {"CmdNext_3", "CmdExit_3", "CmdHelp_3", "CmdBack_3"},
-        {"CmdHelp_4"},
-        {"CmdNext_5", "CmdHelp_5"},
-    };
+    const std::vector<std::vector<std::string>> cycles = {  // each page's, and round again
+        {"CmdNext_0", "CmdExit_0", "CmdHelp_0", "CmdNext_0"},
+        {"cboPort", "cboSpeed", "cboDataBits", "cboStopBits", "cboParity", "cboXon", "cboEoc", "cmdReset", "CmdNext_1", "CmdExit_1", "CmdHelp_1", "cboPort"},
+        {"CmdFirmSelect", "CmdNext_2", "CmdExit_2", "CmdHelp_2", "CmdFirmSelect"}, {"CmdNext_3", "CmdExit_3", "CmdHelp_3", "CmdBack_3", "CmdNext_3"},
+        {"CmdHelp_4", "CmdHelp_4"}, {"CmdNext_5", "CmdHelp_5", "CmdNext_5"}};
     for (int n = 0; n < ui::kPages; ++n) {
         SCOPED_TRACE(n);
         r.w().GoToPage(n);
-        auto* first = r.w().findChild<QWidget*>(QString::fromStdString(cycles[n][0]));
-        first->setFocus(Qt::TabFocusReason);
+        r.w().findChild<QWidget*>(QString::fromStdString(cycles[n][0]))->setFocus(Qt::TabFocusReason);
         std::vector<std::string> seen;
-        for (std::size_t i = 0; i <= cycles[n].size(); ++i) {
-            seen.push_back(focused());
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        std::vector<std::string> want = cycles[n];
-        want.push_back(cycles[n][0]);  // and round again
-        EXPECT_EQ(seen, want);
+        for (std::size_t i = 0; i < cycles[n].size(); ++i) seen.push_back(focused()), QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(seen, cycles[n]);
     }
     // A disabled forward button is passed over.
     r.w().GoToPage(2);

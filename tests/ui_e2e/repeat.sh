@@ -6,20 +6,14 @@
 # has a ceiling of 170 s (ctest allows 180); the script stops at the first failing run.
 set -euo pipefail
 busy=0
-if [ "${1:-}" = "--busy" ]; then
-    busy=1
-    shift
-fi
+[ "${1:-}" = "--busy" ] && busy=1 && shift
 runs="${1:-20}"
 build="${2:-$(cd "$(dirname "$0")/../.." && pwd)/build}"
 loops=()
 cleanup() { [ ${#loops[@]} -gt 0 ] && kill "${loops[@]}" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ "$busy" = 1 ]; then
-    for _ in 1 2; do
-        bash -c 'while :; do :; done' &
-        loops+=($!)
-    done
+    for _ in 1 2; do bash -c 'while :; do :; done' & loops+=($!); done
     echo "two busy loops: ${loops[*]}"
 fi
 export QT_QPA_PLATFORM=offscreen
