@@ -220,6 +220,17 @@ TEST(Download_Failure, TransferStopsAtBytesItCannotRead) {
     }
 }
 
+// A record whose checksum is wrong is found before the estimate: refused on page 2, nothing sent.
+TEST(Download_Failure, RecordWithAWrongChecksumIsNeverSent) {
+    gen::FileLayout layout = standard(4);
+    layout.sections[1].records[1][5] ^= 1;
+    FirmwareRig r;
+    r.choose(gen::Build(layout));
+    EXPECT_FALSE(r.download());
+    EXPECT_EQ(r.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", "This is not the download file."}}));
+    EXPECT_TRUE(r.world.sendsOf("OPEN").empty() && r.dialogs.details.at(0).find("checksum") != std::string::npos) << r.dialogs.details.at(0);
+}
+
 // The file on disk after its check: removed, replaced by another download file, or changed in
 // one byte. Before the estimate or before the start, it is refused on page 2, and nothing of it
 // goes on the line.

@@ -1,8 +1,10 @@
 // The rules without a window: wildcards, revision numbers, fillers and byte lengths, the text
 // conversions and quoting, what the chooser's boxes take and list, and the settings page's
-// probe, settings texts and terminators.
+// probe, settings texts and terminators, and where the download folder goes.
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
+#include "common/download_files.h"
 #include "firmware/file_choice.h"
 #include "firmware/revision.h"
 #include "link/line_settings.h"
@@ -59,7 +61,7 @@ TEST(Text_Rules, RevisionsFillersLengthsAndQuoting) {
         {"JSON: quote, backslash, controls and DEL", JsonString("\"\\\t\x01\x7F"), "\"\\\"\\\\\\u0009\\u0001\\u007f\""},
         {"JSON: UTF-8 passes, invalid bytes replaced", JsonString("\xC3\xA9\xFF"), "\"\xC3\xA9\xEF\xBF\xBD\""},
         {"CSV: plain", CsvField("ZX917"), "ZX917"},
-        {"CSV: comma, quote and line break quoted", CsvField("a,\"b\"\n"), "\"a,\"\"b\"\"\n\""},
+        {"CSV: comma and quote quoted", CsvField("a,\"b\""), "\"a,\"\"b\"\"\""}, {"CSV: a line break quoted", CsvField("a\nb"), "\"a\nb\""},
     };
     for (const auto& [name, got, want] : conversions) EXPECT_EQ(got, want) << name;
 }
@@ -162,6 +164,19 @@ TEST(Settings_Rules, ProbeTextsAndTerminators) {
     for (const auto& [term, item] : items) EXPECT_EQ(TerminatorItem(term), item);
     EXPECT_EQ(TerminatorOf(0) + TerminatorOf(1) + TerminatorOf(2) + TerminatorOf(-1), "\n\r\r\n\r\n");
     for (std::size_t i = 0; i < kTerminatorItems.size(); ++i) EXPECT_EQ(TerminatorItem(TerminatorOf(static_cast<int>(i))), i);
+}
+
+// The download folder: beside the program where it may be made there, else in the user's own
+// folder; never in the installed program's folder, whoever runs it (sudo too).
+TEST(Startup_HexFolder, BesideTheProgramElseTheUsersOwn) {
+    const std::tuple<std::vector<std::string>, const char*> cases[] = {  // the program folder's files, where HEX goes
+        {std::vector<std::string>{}, "prog/HEX"}, {{"HEX"}, "prog/HEX"}, {{"ZX917A.installed"}, "data/HEX"}, {{"ZX917A.installed", "HEX/"}, "data/HEX"}};
+    for (const auto& [files, chosen] : cases) {
+        gen::TempDir d;
+        std::filesystem::create_directories(d.path() + "/prog");
+        for (const std::string& f : files) f.ends_with('/') ? (void)std::filesystem::create_directory(d.path() + "/prog/" + f) : (void)d.write("prog/" + f, std::string("x"));
+        EXPECT_EQ(CreateHexFolder(d.path() + "/prog", d.path() + "/data"), d.path() + "/" + chosen) << files.size();
+    }
 }
 
 }  // namespace

@@ -72,9 +72,8 @@ for rows, form in ((as_json, "json"), (as_csv, "csv")):
         sys.exit(f"{form}: counts {r}")
 PY
 [ "$(count --instrument "S/N '12'")" = 1 ] || fail "--instrument"
-"$dl" history --limit 2 | tail -n +2 | wc -l | grep -qx 2 || fail "--limit 2"
-"$dl" history --limit 1 | grep -q "^STARTED (UTC) *FRONT END *PORT " || fail "no port column"
-"$dl" history --limit 1 | grep -qF "$work/cancel" || fail "the port not shown"
+"$dl" history --limit 1 >"$work/out"
+[ "$(wc -l <"$work/out")" = 2 ] && grep -q "^STARTED (UTC) *FRONT END *PORT .*$work/cancel" <(tr '\n' ' ' <"$work/out") || fail "--limit 1: $(cat "$work/out")"
 
 echo "== a process killed during the transfer leaves an interrupted row"
 start_sim slow --revision A.01.00 --line-rate

@@ -18,18 +18,12 @@ inline std::string NotADownloadFile() {
 }
 
 struct WizardRig {
-    // The screen's fonts: its families, and the family it draws for a name.
-    struct Fonts {
-        std::function<QStringList()> families;
-        std::function<QString(const QString&)> drawn;
-    };
-
-    explicit WizardRig(InstrumentOptions options = {}, bool withInstrument = true, Fonts fonts = {})
+    explicit WizardRig(InstrumentOptions options = {}, bool withInstrument = true)
         : world(std::move(options), withInstrument) {
         world.port.setPortOpen(false);
         window = std::make_unique<ui::FrmMain>(ui::WizardParts{
             .world = world, .dialogs = dialogs, .programFolder = folder.path(),
-            .fontFamilies = std::move(fonts.families), .drawnFamily = std::move(fonts.drawn),
+            .fontFamilies = {}, .drawnFamily = {},
             .describePort = [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1) + " - test adapter"; },
             .comDevice = [](int16_t n) { return "/dev/ttyUSB" + std::to_string(n - 1); },
             .diagnose = [this](const std::string& device) { return diagnose ? diagnose(device) : std::string(); },
@@ -48,20 +42,11 @@ struct WizardRig {
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Page 0 to page 2 against the instrument; false when page 2 was not reached.
-    bool toPage2() {
-        click(window->CmdNext[0]);
-        if (page() != 1) return false;
-        click(window->CmdNext[1]);
-        return page() == 2;
-    }
+    bool toPage2() { return click(window->CmdNext[0]), page() == 1 && (click(window->CmdNext[1]), page() == 2); }
 
     // The chooser's stand-in opens this file as "&Open" would after a successful check.
-    void choose(const gen::Bytes& content, const std::string& revision,
-                const std::string& name = "NEW.HEX") {
-        const std::string path = folder.write(name, content);
-        onChooser = [path, name, revision, content] {
-            return ui::ChooserResult{.opened = ChosenAs(path, name, revision, content)};
-        };
+    void choose(const gen::Bytes& content, const std::string& revision, const std::string& name = "NEW.HEX") {
+        onChooser = [path = folder.write(name, content), name, revision, content] { return ui::ChooserResult{.opened = ChosenAs(path, name, revision, content)}; };
         click(window->CmdFirmSelect);
     }
 
