@@ -33,5 +33,5 @@ awk -v c="$c" -v tc="$tc" -v ts="$ts" 'BEGIN {
     printf "code (src/, tools/ C++):   %6d lines\n", c
     printf "tests (tests/ C++):        %6d lines\n", tc
     printf "tests (tests/ scripts):    %6d lines\n", ts
-    printf "ratio tests/code:          %6.2f (goal: at most 0.35)\n", (tc + ts) / c
+    printf "ratio tests/code:          %6.3f (goal: at most 0.35, %d lines)\n", (tc + ts) / c, int(c * 0.35)
 }'
