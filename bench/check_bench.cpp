@@ -28,15 +28,13 @@ int main(int argc, char** argv) {
     zx917::InitMessages(texts);
     SilentDialogs dialogs;
     for (int i = 1; i < argc; ++i) {
-        zx917::AppState app;
-        zx917::FileSlot file;
         bool ok = true;
         // About 400 MB read in all, whatever the file's size.
         const auto size = std::filesystem::file_size(argv[i]);
         const int rounds = static_cast<int>(std::max<std::uintmax_t>(2, 400'000'000 / size));
         const auto start = std::chrono::steady_clock::now();
         for (int r = 0; r < rounds; ++r) {
-            ok = zx917::AcceptDownloadFile({app, file, dialogs, texts}, argv[i], 0).has_value() && ok;
+            ok = zx917::AcceptDownloadFile({dialogs, texts}, argv[i]).has_value() && ok;
         }
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
         std::printf("%s %d %.9f %ju\n", argv[i], ok ? 1 : 0, d.count() / rounds, size);

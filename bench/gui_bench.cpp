@@ -74,14 +74,9 @@ int main(int argc, char** argv) {
     if (!waitFor([&] { return w.currentPage() == 2; }, 120000)) return 1;
     // The file as the chooser's "&Open" leaves it.
     const auto path = std::filesystem::absolute(argv[2]);
-    const auto checked = zx917::AcceptDownloadFile(
-        {program.app, program.file, program.dialogs, program.texts}, path.string(), 0);
+    const auto checked = zx917::AcceptDownloadFile({program.dialogs, program.texts}, path.string());
     if (!checked) return 1;
-    w.session().choose(zx917::ChosenFile{.folder = path.parent_path().string(),
-                                         .name = "BENCH.HEX",
-                                         .path = path.string(),
-                                         .revision = checked->revision,
-                                         .bytes = checked->bytes});
+    w.session().choose(zx917::ChosenFrom(*checked, path.parent_path().string(), "BENCH.HEX", path.string()));
     w.CmdNext[2]->setEnabled(true);
     click(w.CmdNext[2]);
     if (!waitFor([&] { return w.currentPage() == 3; }, 5000)) return 1;

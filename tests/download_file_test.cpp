@@ -25,10 +25,8 @@ std::string padded(const std::string& header, std::size_t total, const std::stri
 
 struct Check {
     Check() { InitMessages(texts); }
-    bool operator()(const std::string& path, int16_t ask) { return CheckDownloadFile({app, file, dialogs, texts}, path, ask); }
+    auto operator()(const std::string& path, std::optional<Rev7> askAgainst = {}) { return CheckDownloadFile({dialogs, texts}, path, askAgainst); }
     std::vector<Shown> failure(int index) const { return {{"beep", ""}, {"critical", texts.MessageTable[index]}}; }
-    AppState app;
-    FileSlot file;
     test::FakeDialogs dialogs;
     TextTables texts;
 };
@@ -37,7 +35,7 @@ TEST(CheckFile, VerdictsByContentAndPath) {
     const auto header = [](const std::string& first, const std::string& tags) { return first + "\r\n" + tags; };
     const std::string tags = "MDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\n";
     const std::tuple<const char*, std::string, int, const char*, const char*> cases[] = {
-        // the content, the message (-1: accepted), the revision read (nullptr: not checked), why
+        // the content, the message (-1: accepted), the revision read when accepted, why
         {"exactly 66 bytes", padded(kHeader, 66), -1, "A.01.02", ""},
         {"65 bytes", padded(kHeader, 65), kMsgNotDownloadFile, nullptr, "F.HEX is 65 bytes: a download file has at least 66"},
         {"empty", "", kMsgNotDownloadFile, nullptr, "F.HEX is empty"},
@@ -58,22 +56,22 @@ TEST(CheckFile, VerdictsByContentAndPath) {
     for (const auto& [name, content, message, revision, why] : cases) {
         SCOPED_TRACE(name);
         Check check;
-        check.app.NewRevision = "Z.ZZ.ZZ";
-        EXPECT_EQ(check(dir.write("F.HEX", content), 0), message < 0);
+        const auto checked = check(dir.write("F.HEX", content));
+        EXPECT_EQ(checked.has_value(), message < 0);
         EXPECT_EQ(check.dialogs.shown, message < 0 ? std::vector<Shown>{} : check.failure(message));
         if (message >= 0) {
             ASSERT_EQ(check.dialogs.details.size(), 1u);
             EXPECT_NE(check.dialogs.details[0].find(why), std::string::npos) << check.dialogs.details[0];
         }
-        EXPECT_TRUE(!revision || check.app.NewRevision.str() == revision) << check.app.NewRevision.str();
-        EXPECT_EQ(std::make_tuple(check.app.DownloadFileLength, check.file.isOpen()), std::make_tuple(static_cast<int32_t>(content.size()), false));
+        // Accepted: the revision of its header and its length, in the value.
+        EXPECT_TRUE(!checked || (checked->revision.str() == revision && checked->length == static_cast<int32_t>(content.size()))) << checked->revision.str();
     }
     // A missing file, a folder, and wildcards (an exact path: no pattern) cannot be read.
     std::filesystem::create_directory(dir.path() + "/SUB.HEX");
     for (const auto& [name, why] : std::vector<std::pair<std::string, std::string>>{
              {"NONE.HEX", "NONE.HEX does not exist"}, {"SUB.HEX", "SUB.HEX is a folder"}, {"*.HEX", "does not exist"}}) {
         Check check;
-        EXPECT_FALSE(check(dir.path() + "/" + name, 1)) << name;
+        EXPECT_FALSE(check(dir.path() + "/" + name, Rev7("A.01.02"))) << name;
         EXPECT_EQ(check.dialogs.shown, check.failure(kMsgCouldNotRead)) << name;
         EXPECT_NE(check.dialogs.details.at(0).find(why), std::string::npos) << check.dialogs.details[0];
     }
@@ -82,16 +80,15 @@ TEST(CheckFile, VerdictsByContentAndPath) {
 TEST(CheckFile, HardwareQuestionAskedOnlyWhenItApplies) {
     gen::TempDir dir;
     const std::string path = dir.write("A.HEX", padded(kHeader, 80));  // revision A.01.02
-    const std::tuple<const char*, int16_t, bool, bool, bool> cases[] = {
-        // the instrument's revision, the ask flag, the answer, asked, accepted
-        {"B.01.00", 1, true, true, true}, {"B.01.00", 1, false, true, false}, {"B.01.00", 0, false, false, true},
-        {"B.01.00", 2, false, false, true}, {"?.??.??", 1, false, false, true}, {"A.09.99", 1, false, false, true}};
+    const std::tuple<const char*, bool, bool, bool, bool> cases[] = {
+        // the instrument's revision, whether the check may ask against it, the answer, asked, accepted
+        {"B.01.00", true, true, true, true}, {"B.01.00", true, false, true, false}, {"B.01.00", false, false, false, true},
+        {"?.??.??", true, false, false, true}, {"A.09.99", true, false, false, true}};
     for (const auto& [current, ask, answer, asked, ok] : cases) {
-        SCOPED_TRACE(std::string(current) + " ask " + std::to_string(ask));
+        SCOPED_TRACE(std::string(current) + (ask ? " asked" : ""));
         Check check;
-        check.app.CurrentRevision = current;
         check.dialogs.answers = {answer};
-        EXPECT_EQ(check(path, ask), ok);
+        EXPECT_EQ(check(path, ask ? std::optional(Rev7(current)) : std::nullopt).has_value(), ok);
         const std::vector<Shown> question = {{"beep", ""}, {"question", check.texts.MessageTable[kMsgHardwareChange]}};
         EXPECT_EQ(check.dialogs.shown, asked ? question : std::vector<Shown>{});
     }

@@ -20,9 +20,9 @@ TEST(Engine_Framing, EveryCommandGoesOutAsItShould) {
         SCOPED_TRACE(term.size() == 2 ? "CRLF" : term == "\r" ? "CR" : "LF");
         SimWorld w;
         w.app.Terminator = term;
-        w.app.NewRevision = "X.XX.XX";
+        w.engine.announce(Rev7("X.XX.XX"));
         for (const auto& [stage, step] : std::vector<std::pair<int16_t, int16_t>>{{0, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 6}, {4, 8}, {8, 0}}) {
-            if (stage == 3) w.app.NewRevision = "B.1";  // padded with blanks on the line
+            if (stage == 3) w.engine.announce(Rev7("B.1"));  // padded with blanks on the line
             if (step == 6) w.app.RecordBytes = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
             w.engine.RunStage(stage, step);
             ASSERT_TRUE(w.app.StepResult) << stage << "," << step;
@@ -47,7 +47,7 @@ TEST(Engine_Framing, EveryCommandGoesOutAsItShould) {
 
 TEST(Engine_Framing, RebootWaitEndsAtTheFirstEvent) {
     SimWorld w;
-    w.app.NewRevision = "A.02.00";
+    w.engine.announce(Rev7("A.02.00"));
     w.engine.RunStage(2, 0);
     w.engine.RunStage(3, 0);
     ASSERT_TRUE(w.app.StepResult);
@@ -61,7 +61,7 @@ TEST(Engine_Framing, RebootWaitEndsAtTheFirstEvent) {
 
 // Arms the step as a run reaches it: the record and revision it sends, its first send.
 void start(SimWorld& w, int16_t stage, int16_t step) {
-    w.app.NewRevision = "B.02.10";
+    w.engine.announce(Rev7("B.02.10"));
     w.app.RecordBytes = step == 6 ? std::vector<uint8_t>{0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF} : kRecord;
     std::tie(w.app.ScriptStage, w.app.ScriptStep) = std::make_pair(stage, step);
     w.engine.SendStep();

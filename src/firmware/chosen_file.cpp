@@ -8,17 +8,9 @@ bool ChosenFile::unchangedOnDisk() const {
     return now != nullptr && *now == *bytes;
 }
 
-void MirrorChoice(AppState& app, const ChosenFile& file) {
-    app.FilePath = file.path;
-    app.SelectedFileName = file.name;
-    app.HexFolder = file.folder;
-    app.SelectedRevision = file.revision;
-}
-
-void MirrorForgotten(AppState& app, const std::string& hexFolder) {
-    app.SelectedFileName.clear();
-    app.HexFolder = hexFolder;
-    app.SelectedRevision = "       ";
+ChosenFile ChosenFrom(const CheckedFile& checked, std::string folder, std::string name, std::string path) {
+    return ChosenFile{.folder = std::move(folder), .name = std::move(name), .path = std::move(path),
+                      .revision = checked.revision, .bytes = checked.bytes};
 }
 
 }  // namespace zx917

@@ -12,6 +12,14 @@
 
 namespace zx917 {
 
+// What the check that accepts a file returns: the bytes it read (the bytes that go on the line),
+// the revision of the file's header and its length.
+struct CheckedFile {
+    std::shared_ptr<const FileBytes> bytes;
+    Rev7 revision;
+    int32_t length = 0;
+};
+
 struct ChosenFile {
     std::string folder;  // the folder the chooser stood in
     std::string name;    // the name as the chooser's name box shows it
@@ -23,11 +31,7 @@ struct ChosenFile {
     bool unchangedOnDisk() const;
 };
 
-// The shared state's fields that name the choice (path, name, folder, revision) mirror it;
-// they are written here and nowhere else.
-void MirrorChoice(AppState& app, const ChosenFile& file);
-// The choice forgotten (the chooser's start folder was gone): no name, no revision, and the
-// chooser starts in this folder next time.
-void MirrorForgotten(AppState& app, const std::string& hexFolder);
+// The one way a chosen file is made: from the value its check returned, with where it was chosen.
+ChosenFile ChosenFrom(const CheckedFile& checked, std::string folder, std::string name, std::string path);
 
 }  // namespace zx917

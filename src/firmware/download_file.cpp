@@ -12,14 +12,12 @@ namespace zx917 {
 namespace {
 
 std::nullopt_t failRead(const FileCheckParts& p, const std::string& detail) {
-    p.file.close();
     p.dialogs.beep();
     p.dialogs.critical(p.texts.MessageTable[kMsgCouldNotRead], detail);
     return std::nullopt;
 }
 
 std::nullopt_t failNotDownload(const FileCheckParts& p, const std::string& detail) {
-    p.file.close();
     p.dialogs.beep();
     p.dialogs.critical(p.texts.MessageTable[kMsgNotDownloadFile], detail);
     return std::nullopt;
@@ -33,36 +31,31 @@ std::string unreadable(const std::string& path) {
     return path + " cannot be read";
 }
 
-}  // namespace
-
-std::optional<bool> CheckFileHeader(const FileCheckParts& p) {
-    const int64_t length = p.file.length();
-    p.app.DownloadFileLength = static_cast<int32_t>(length);
-    if (length < kMinDownloadFileLength) return false;
+// Checks the header tags of the open file and rewinds it. Nothing on a read failure.
+std::optional<bool> checkHeader(FileSlot& file) {
+    if (file.length() < kMinDownloadFileLength) return false;
     std::string field;
-    if (!p.file.readField(field) || !p.file.readField(field)) return std::nullopt;
+    if (!file.readField(field) || !file.readField(field)) return std::nullopt;
     if (!field.starts_with(SectionTable[0].tag)) return false;
     for (std::size_t i = 1; i < SectionTable.size(); ++i) {
-        if (!p.file.readField(field)) return std::nullopt;
+        if (!file.readField(field)) return std::nullopt;
         if (!field.starts_with(SectionTable[i].tag)) return false;
     }
-    if (!p.file.seek(1)) return std::nullopt;
+    if (!file.seek(1)) return std::nullopt;
     return true;
 }
 
-namespace {
-
 // The check, on the bytes read once; with `records` also the walk of every record.
-std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& path, int16_t ask,
+std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& path, const std::optional<Rev7>& askAgainst,
                                  bool records) {
     // An exact path test: wildcard characters in the path are plain characters. A file larger
     // than 32-bit positions can count is no download file we can read.
-    if (!p.file.open(path)) return failRead(p, unreadable(path));
-
-    const std::optional<bool> header = CheckFileHeader(p);
+    FileSlot file;
+    if (!file.open(path)) return failRead(p, unreadable(path));
+    const int64_t length = file.length();
+    const std::optional<bool> header = checkHeader(file);
     if (!header) return failRead(p, path + ": its header cannot be read");
     if (!*header) {
-        const int64_t length = p.file.length();
         if (length == 0) return failNotDownload(p, path + " is empty");
         if (length < kMinDownloadFileLength) {
             return failNotDownload(p, path + " is " + std::to_string(length) + " bytes: a download file has at least " +
@@ -72,25 +65,23 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
     }
 
     std::string field;
-    if (!p.file.readField(field)) return failRead(p, path + ": its header cannot be read");
-    p.app.NewRevision = std::string_view(field).substr(0, 7);
+    if (!file.readField(field)) return failRead(p, path + ": its header cannot be read");
+    const Rev7 revision(std::string_view(field).substr(0, 7));
 
     std::string line;
-    if (!p.file.seek(p.file.length() - 5) || !p.file.readLine(line)) return failRead(p, path + " cannot be read to its end");
+    if (!file.seek(length - 5) || !file.readLine(line)) return failRead(p, path + " cannot be read to its end");
     if (!WildcardMatch(line, kEndMarkerPattern)) {
         return failNotDownload(p, path + ": it does not end with the end marker [EOF] (nothing may follow it)");
     }
     if (records) {
-        const FileScan scan = ScanDownloadFile(p.file, true);
+        const FileScan scan = ScanDownloadFile(file, true);
         if (!scan.ok) {
             return failNotDownload(p, path + ": section " + scan.section + ", the record at offset " +
                                           std::to_string(scan.offset) + ": " + scan.error);
         }
     }
-    CheckedFile checked{p.file.bytes(), p.app.NewRevision};
-    p.file.close();
-
-    if (ask == 1 && NeedsHardwareChange(p.app.CurrentRevision, p.app.NewRevision)) {
+    CheckedFile checked{file.bytes(), revision, static_cast<int32_t>(length)};
+    if (askAgainst && NeedsHardwareChange(*askAgainst, revision)) {
         p.dialogs.beep();
         if (!p.dialogs.question(p.texts.MessageTable[kMsgHardwareChange], true)) return std::nullopt;
     }
@@ -99,13 +90,14 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
 
 }  // namespace
 
-bool CheckDownloadFile(const FileCheckParts& p, const std::string& path, int16_t ask) {
-    return check(p, path, ask, false).has_value();
+std::optional<CheckedFile> CheckDownloadFile(const FileCheckParts& p, const std::string& path,
+                                             const std::optional<Rev7>& askAgainst) {
+    return check(p, path, askAgainst, false);
 }
 
 std::optional<CheckedFile> AcceptDownloadFile(const FileCheckParts& p, const std::string& path,
-                                              int16_t ask) {
-    return check(p, path, ask, true);
+                                              const std::optional<Rev7>& askAgainst) {
+    return check(p, path, askAgainst, true);
 }
 
 }  // namespace zx917

@@ -52,7 +52,7 @@ std::string FirmwareOperations::InstrumentState() const {
 std::string FirmwareOperations::FailureDetail() const {
     const LineLog& line = p_.engine.lineLog();
     std::string why = ReasonWords(line.failure);
-    const std::string announced = StripFillers(p_.app.NewRevision.str());
+    const std::string announced = StripFillers(p_.engine.announced().str());
     if (!line.confirmedRevision.empty() && StripFillers(line.confirmedRevision) != announced) {
         why += " It confirmed " + StripFillers(line.confirmedRevision) + ", not " + announced + ".";
     }

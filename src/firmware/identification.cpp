@@ -13,7 +13,7 @@ bool FirmwareOperations::ReadCurrentRevision(bool enterDownloadMode) {
     // without the download mode (the switch to the download speed saves them again).
     app.PortSettings = p_.port.settings();
     app.PortHandshaking = p_.port.handshaking();
-    app.NewRevision = kPlaceholderRevision;
+    p_.engine.announce(Rev7(kPlaceholderRevision));
     app.StepResult = false;
     p_.engine.RunStage(kStageIdentify, 0);
     if (app.StepResult && !enterDownloadMode) {
@@ -55,7 +55,7 @@ bool FirmwareOperations::ReadCurrentRevision(bool enterDownloadMode) {
 }
 
 bool FirmwareOperations::PrepareDownload(const ChosenFile& chosen) {
-    const auto checked = AcceptDownloadFile(checkParts(), chosen.path, 0);
+    const auto checked = AcceptDownloadFile({p_.dialogs, p_.texts}, chosen.path);
     if (checked && (!chosen.bytes || *checked->bytes != *chosen.bytes)) {
         // Copied or synced over since it was chosen: not the file the engineer accepted.
         p_.dialogs.beep();
@@ -65,8 +65,7 @@ bool FirmwareOperations::PrepareDownload(const ChosenFile& chosen) {
         p_.view.GoToPage(2);
         return false;
     }
-    p_.app.NewRevision = StripFillers(p_.app.SelectedRevision.str());
-    EstimatedTime = EstimateSeconds(TotalSize1());
+    EstimatedTime = EstimateSeconds(checked->length);
     p_.view.setRemainingTime(2, RemTimeFormat(0));
     return true;
 }

@@ -63,12 +63,10 @@ public:
     // failed.".
     std::string FailureDetail() const;
 
-    int32_t TotalSize1() const { return p_.app.DownloadFileLength; }
     std::string RemTimeFormat(int32_t bytes) const;
     int32_t EstimatedTime = 0;
 
 private:
-    FileCheckParts checkParts() const { return {p_.app, p_.file, p_.dialogs, p_.texts}; }
     bool sendSection(const Section& section, int32_t& shown);
     void recordRefresh(int32_t n);
     void programmingRefresh();

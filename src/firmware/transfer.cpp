@@ -4,6 +4,7 @@
 #include "firmware/operations.h"
 #include "firmware/progress.h"
 #include "firmware/record.h"
+#include "firmware/revision.h"
 
 namespace zx917 {
 
@@ -17,7 +18,9 @@ bool FirmwareOperations::StartDownload(const ChosenFile& chosen) {
         p_.view.GoToPage(2);
         return false;
     }
-    progressMax_ = TotalSize1();
+    progressMax_ = static_cast<int32_t>(chosen.bytes->size());
+    // The REV commands announce the chosen file's revision, as its header writes it.
+    p_.engine.announce(Rev7(StripFillers(chosen.revision.str())));
     p_.view.setProgressRange(0, progressMax_);
     p_.view.setByteLabel(ByteLabel(0));
     p_.view.setAnimationPlaying(true);

@@ -107,8 +107,14 @@ public:
 
     bool running() const { return app_.ScriptStep < kNoRun; }
     LineLog& lineLog() { return log_; }
+    // The revision the REV commands announce and the confirmation checks, handed in by the
+    // road before the runs that send them: the chosen file's, or the identification's
+    // placeholder.
+    void announce(const Rev7& revision) { announced_ = revision; }
+    const Rev7& announced() const { return announced_; }
 
 private:
+    Rev7 announced_;
     const ScriptEntry& entry(int16_t stage, int16_t step) const;
     const ScriptEntry& current() const { return entry(app_.ScriptStage, app_.ScriptStep); }
     void arm(const ScriptEntry& e);

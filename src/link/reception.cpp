@@ -127,7 +127,7 @@ bool Engine::CheckNewRevision() {
     if (l.size() >= kRevisionAt - 1 + Rev7::kWidth)
         log_.confirmedRevision = l.substr(kRevisionAt - 1, Rev7::kWidth);
     return l.size() == kRevisionLength &&
-           l.compare(kRevisionAt - 1, Rev7::kWidth, app_.NewRevision.str()) == 0;
+           l.compare(kRevisionAt - 1, Rev7::kWidth, announced_.str()) == 0;
 }
 
 bool Engine::CheckAreaAnswer() {

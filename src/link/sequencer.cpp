@@ -128,7 +128,7 @@ bool Engine::restartWait() {
 }
 
 void Engine::BuildRevisionCommand() {
-    app_.LastCommand = current().Command + " " + app_.NewRevision.str() + kLF;
+    app_.LastCommand = current().Command + " " + announced_.str() + kLF;
 }
 
 void Engine::sendBranch() {

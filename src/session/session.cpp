@@ -6,6 +6,23 @@
 
 namespace zx917 {
 
+void MirrorChoice(AppState& app, const ChosenFile& file) {
+    app.FilePath = file.path;
+    app.SelectedFileName = file.name;
+    app.HexFolder = file.folder;
+    app.SelectedRevision = file.revision;
+    app.NewRevision = StripFillers(file.revision.str());
+    app.DownloadFileLength = file.bytes ? static_cast<int32_t>(file.bytes->size()) : 0;
+}
+
+void MirrorForgotten(AppState& app, const std::string& hexFolder) {
+    app.FilePath.clear();
+    app.SelectedFileName.clear();
+    app.HexFolder = hexFolder;
+    app.SelectedRevision = app.NewRevision = "       ";
+    app.DownloadFileLength = 0;
+}
+
 Session::Session(const SessionParts& p)
     : world_(p.world),
       dialogs_(p.dialogs),

@@ -24,6 +24,13 @@ struct SessionParts {
     SleepInhibitor* inhibitor = nullptr;    // keeps the machine awake while it writes
 };
 
+// The shared state's fields the windows show for the choice (path, name, folder, revision,
+// the revision announced and the length) mirror the chosen file; they are written here and
+// nowhere else. Forgotten (none chosen): no path, name or revision, and the chooser starts in
+// this folder next time.
+void MirrorChoice(AppState& app, const ChosenFile& file);
+void MirrorForgotten(AppState& app, const std::string& hexFolder);
+
 class Session {
 public:
     explicit Session(const SessionParts& parts);

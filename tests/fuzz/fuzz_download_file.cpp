@@ -43,11 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return t;
     }();
     NoDialogs dialogs;
-    zx917::AppState app;
-    app.CurrentRevision = "B.00.00";
+    const auto checked = zx917::AcceptDownloadFile({dialogs, texts}, scratch(), zx917::Rev7("B.00.00"));
+    // Accepted: the value holds every byte read.
+    if (checked && (!checked->bytes || checked->length != static_cast<int32_t>(size))) __builtin_trap();
     zx917::FileSlot file;
-    zx917::CheckDownloadFile({app, file, dialogs, texts}, scratch(), 1);
-    if (file.isOpen()) __builtin_trap();  // the check closes the file on every path
 
     // The transfer's reading: every section's marker, then records up to the last one.
     if (!file.open(scratch())) return 0;

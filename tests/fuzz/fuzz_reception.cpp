@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     zx917::test::SimWorld w({}, false);
     w.pump.limitMs = 2'000'000;
-    w.app.NewRevision = "A.01.02";
+    w.engine.announce(zx917::Rev7("A.01.02"));
     w.app.Terminator = data[2] % 3 == 0 ? "\r\n" : data[2] % 3 == 1 ? "\r" : "\n";
     w.app.RecordBytes = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
     // A run starts only at a step that has a command, as the callers start them.

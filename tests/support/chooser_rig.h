@@ -8,6 +8,7 @@
 #include "app/texts.h"
 #include "common/download_files.h"
 #include "support/active_window.h"
+#include "session/session.h"
 #include "support/fake_dialogs.h"
 
 namespace zx917::test {
@@ -23,7 +24,7 @@ struct ChooserRig {
     // Loads a fresh chooser, as every click on the file-selection button does.
     ui::FrmNewSel& open() {
         chooser = std::make_unique<ui::FrmNewSel>(ui::ChooserParts{
-            .app = app, .texts = texts, .file = file, .dialogs = dialogs, .programFolder = folder.path(),
+            .app = app, .texts = texts, .dialogs = dialogs, .programFolder = folder.path(),
             .showHelp = [](int32_t) {}, .listFiles = listFiles, .previous = chosen, .downloadFolder = downloadFolder});
         // The wizard takes the chooser's result as it is left.
         QObject::connect(chooser.get(), &QDialog::finished, [this, c = chooser.get()] {
@@ -75,7 +76,6 @@ struct ChooserRig {
     gen::TempDir folder;  // the program folder
     AppState app;
     TextTables texts;
-    FileSlot file;
     FakeDialogs dialogs;
     std::unique_ptr<ui::FrmNewSel> chooser;
     std::optional<ChosenFile> chosen;  // the last file opened, as the wizard keeps it

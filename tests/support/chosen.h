@@ -1,4 +1,4 @@
-// A file as the chooser's "&Open" hands it over after a successful check.
+// A file as the chooser's "&Open" hands it over after a successful check of these bytes.
 #pragma once
 
 #include <memory>
@@ -9,14 +9,9 @@
 
 namespace zx917::test {
 
-// What "&Open" hands over after a successful check of this file.
-inline ChosenFile ChosenAs(const std::string& path, const std::string& name,
-                           const std::string& revision, const gen::Bytes& content) {
-    return ChosenFile{.folder = path.substr(0, path.find_last_of('/')),
-                      .name = name,
-                      .path = path,
-                      .revision = Rev7(revision),
-                      .bytes = std::make_shared<const FileBytes>(content)};
+inline ChosenFile ChosenAs(const std::string& path, const std::string& name, const std::string& revision, const gen::Bytes& content) {
+    return ChosenFrom({std::make_shared<const FileBytes>(content), Rev7(revision), static_cast<int32_t>(content.size())},
+                      path.substr(0, path.find_last_of('/')), name, path);
 }
 
 }  // namespace zx917::test

@@ -20,12 +20,11 @@ namespace zx917 {
 namespace {
 
 bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json) {
-    AppState app;
-    FileSlot file;
     TerminalDialogs dialogs;
     dialogs.setQuiet(json.on());
     if (!json.on()) std::cout << path << ":\n";
-    if (!CheckDownloadFile({app, file, dialogs, texts}, path, 0)) {
+    const auto checked = CheckDownloadFile({dialogs, texts}, path);
+    if (!checked) {
         if (!json.on()) std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n  " << dialogs.lastDetail() << "\n";
         json.send("check", {{"file", path}, {"ok", false}, {"error", CrLfToLf(dialogs.lastMessage())},
                             {"detail", dialogs.lastDetail()}});
@@ -37,16 +36,16 @@ bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json
         for (const SectionScan& s : scan.sections) records += s.records;
         json.send("check", {{"file", path},
                             {"ok", scan.ok},
-                            {"revision", Latin1ToUtf8(StripFillers(app.NewRevision.str()))},
-                            {"length", int64_t{app.DownloadFileLength}},
+                            {"revision", Latin1ToUtf8(StripFillers(checked->revision.str()))},
+                            {"length", int64_t{checked->length}},
                             {"records", records},
                             {"error", scan.ok ? std::string() : scan.error},
                             {"section", scan.section},
                             {"offset", scan.offset}});
         return scan.ok;
     }
-    std::cout << "  revision: " << Latin1ToUtf8(StripFillers(app.NewRevision.str())) << "\n";
-    std::cout << "  length: " << app.DownloadFileLength << " bytes\n";
+    std::cout << "  revision: " << Latin1ToUtf8(StripFillers(checked->revision.str())) << "\n";
+    std::cout << "  length: " << checked->length << " bytes\n";
     for (const SectionScan& s : scan.sections) {
         std::cout << "  " << s.name << ": " << s.records << " records, " << s.bytes << " bytes\n";
     }

@@ -300,7 +300,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     // instrument (identifying it puts it into its download mode). A file pinned by its SHA-256
     // that no longer has it is refused the same way.
     const std::filesystem::path path = std::filesystem::absolute(o.file);
-    const auto checked = AcceptDownloadFile({s.app, s.file, s.dialogs, s.texts}, path.string(), 0);
+    const auto checked = AcceptDownloadFile({s.dialogs, s.texts}, path.string());
     if (!checked) return s.finish(kExitRefused, "cancelled");
     if (!o.sha256.empty() && Sha256Hex(*checked->bytes) != o.sha256) {
         s.dialogs.beep();
@@ -319,11 +319,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
         s.dialogs.beep();
         if (!s.dialogs.question(s.texts.MessageTable[kMsgHardwareChange], true)) return stop(kExitDeclined);
     }
-    session.choose(ChosenFile{.folder = path.parent_path().string(),
-                              .name = path.filename().string(),
-                              .path = path.string(),
-                              .revision = checked->revision,
-                              .bytes = checked->bytes});
+    session.choose(ChosenFrom(*checked, path.parent_path().string(), path.filename().string(), path.string()));
     if (!o.json) {
         std::cout << "new revision: " << Latin1ToUtf8(StripFillers(checked->revision.str())) << " ("
                   << path.filename().string() << ")\n";

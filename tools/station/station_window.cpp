@@ -211,11 +211,9 @@ bool StationWindow::anyDownloading() const {
 }
 
 bool StationWindow::chooseFile(const std::string& path) {
-    AppState app;
-    FileSlot slot;
     const std::string absolute = std::filesystem::absolute(path).string();
     // The instrument is not known here: the hardware question waits for the first that needs it.
-    const auto checked = AcceptDownloadFile({app, slot, p_.dialogs, texts_}, absolute, 0);
+    const auto checked = AcceptDownloadFile({p_.dialogs, texts_}, absolute);
     if (!checked) return false;
     file_ = absolute;
     fileRevision_ = checked->revision;

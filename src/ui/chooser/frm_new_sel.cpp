@@ -296,7 +296,6 @@ std::string FrmNewSel::joinCurrent(const QString& shownName) const {
 void FrmNewSel::FileName_KeyPress() {
     if (FileName->text().isEmpty()) {
         FirmRev2->clear();
-        p_.app.NewRevision = "       ";
         accepted_.reset();
         updateOpen();
     } else {
@@ -327,13 +326,9 @@ void FrmNewSel::CanselCom_Click() {
 }
 
 void FrmNewSel::FirmRevInfo(const std::string& path) {
-    if (const auto checked = AcceptDownloadFile({p_.app, p_.file, p_.dialogs, p_.texts}, path, 1)) {
-        accepted_ = ChosenFile{.folder = dirlist->path(),
-                               .name = ToFileName(FileName->text()),
-                               .path = path,
-                               .revision = checked->revision,
-                               .bytes = checked->bytes};
-        FirmRev2->setText(FromLatin1(StripFillers(p_.app.NewRevision.str())));
+    if (const auto checked = AcceptDownloadFile({p_.dialogs, p_.texts}, path, p_.app.CurrentRevision)) {
+        accepted_ = ChosenFrom(*checked, dirlist->path(), ToFileName(FileName->text()), path);
+        FirmRev2->setText(FromLatin1(StripFillers(checked->revision.str())));
         updateOpen();
         OpenCom->setFocus();
     } else {

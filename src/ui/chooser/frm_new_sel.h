@@ -28,7 +28,6 @@ namespace zx917::ui {
 struct ChooserParts {
     AppState& app;
     const TextTables& texts;
-    FileSlot& file;
     Dialogs& dialogs;
     std::string programFolder;
     std::function<void(int32_t context)> showHelp;  // F1

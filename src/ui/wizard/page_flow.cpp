@@ -78,7 +78,6 @@ void FrmMain::CmdNext_Click(int16_t index) {
             }
             // Any earlier file choice is forgotten: page 2 starts without one.
             session_.forget(p_.world.app.HexFolder);
-            p_.world.app.FilePath.clear();
             CmdNext[2]->setEnabled(false);
             SetCaption(NewFirmInfo[2], " ");
             SetCaption(NewFirmFile[2], " ");
@@ -112,7 +111,6 @@ void FrmMain::CmdFirmSelect_Click() {
         // Loaded for this use and unloaded when the engineer has left it.
         FrmNewSel chooser(ChooserParts{.app = p_.world.app,
                                        .texts = p_.world.texts,
-                                       .file = p_.world.file,
                                        .dialogs = p_.dialogs,
                                        .programFolder = p_.programFolder,
                                        .showHelp = [this](int32_t c) { help_.show(helpFile_, c, this); },
