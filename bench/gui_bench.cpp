@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
     o.comSources.list = [device = std::string(argv[1])] {
         return std::vector<zx917::SystemPort>{{"bench", device, "", true}};
     };
-    o.comSources.variable = [](const char*) -> const char* { return nullptr; };
     // The clip plays during the transfer, as it does for the engineer.
     std::filesystem::copy_file(ZX917_PROGRAM_DIR "/Filemove.avi", folder.path() + "/Filemove.avi");
     zx917::ui::Program program(o);

@@ -74,6 +74,8 @@ std::string OutcomeOf(bool confirmed, const LineLog& line) {
 
 DownloadRecorder::DownloadRecorder(RecorderParts parts)
     : p_(std::move(parts)),
+      user_(userName()),
+      host_(hostName()),
       record_(p_.historyPath.empty() ? DefaultHistoryPath() : p_.historyPath, p_.warn,
               ServiceRecord::Options{.busyTimeoutMs = p_.busyTimeoutMs,
                                      .fileSystemType = p_.fileSystemType,
@@ -91,8 +93,8 @@ void DownloadRecorder::begin() {
     attempt_.started = utcNow();
     attempt_.frontEnd = p_.frontEnd;
     attempt_.programVersion = kVersion;
-    attempt_.user = userName();
-    attempt_.host = hostName();
+    attempt_.user = user_;
+    attempt_.host = host_;
     attempt_.traceFile = p_.traceFile;
     attempt_.pid = ::getpid();
     attempt_.bootId = bootId();

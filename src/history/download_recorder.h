@@ -65,6 +65,7 @@ private:
     void gather();
 
     RecorderParts p_;
+    std::string user_, host_;  // read once, as the program starts
     ServiceRecord record_;
     Attempt attempt_;
     LineLog atBegin_;

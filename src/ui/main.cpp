@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(zx917::kAppId);
     zx917::ui::ProgramOptions options = arguments.options;
     options.frontSocket = lock.socketPath();
+    options.comSources = zx917::PortSourcesFromEnvironment();  // Com1 and Com2, read once
     zx917::ui::Program program(options);
     program.Main();
     return QApplication::exec();

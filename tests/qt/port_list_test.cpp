@@ -35,19 +35,9 @@ TEST(PortList_Order, AdaptersFirstThenBuiltInEachByName) {
     }
 }
 
-// The user's variables and the system's list as a test stands them in: no variable of this
-// process is touched.
-PortSources sources(std::map<std::string, std::string> variables, std::vector<SystemPort> listed) {
-    PortSources s;
-    s.variable = [variables = std::move(variables)](const char* name) -> const char* {
-        static std::string value;  // the lookup hands out a C string, as getenv does
-        const auto it = variables.find(name);
-        if (it == variables.end()) return nullptr;
-        value = it->second;
-        return value.c_str();
-    };
-    s.list = [listed = std::move(listed)] { return listed; };
-    return s;
+// The devices the variables name and the system's list, as a test stands them in.
+PortSources sources(std::map<int16_t, std::string> named, std::vector<SystemPort> listed) {
+    return PortSources{.named = std::move(named), .list = [listed = std::move(listed)] { return listed; }};
 }
 
 TEST(PortList_Com, VariablesNameTheDeviceElseTheListInOrder) {
@@ -56,23 +46,22 @@ TEST(PortList_Com, VariablesNameTheDeviceElseTheListInOrder) {
         {"ttyUSB7", "/dev/ttyUSB7", "CP2102 USB to UART", true},
         {"ttyS0", "/dev/ttyS0", "", false},
     };
-    struct Case { const char* name; std::map<std::string, std::string> variables; int16_t port; std::string path, description; };
+    struct Case { const char* name; std::map<int16_t, std::string> named; int16_t port; std::string path, description; };
     const Case cases[] = {
-        {"a variable names Com2", {{"ZX917_COM2", "/dev/ttyUSB7"}}, 2, "/dev/ttyUSB7", "CP2102 USB to UART"},
-        {"a variable names a device the system does not list", {{"ZX917_COM2", "/tmp/COM2"}}, 2, "/tmp/COM2", "set by ZX917_COM2"},
-        {"an empty variable counts as unset", {{"ZX917_COM1", ""}}, 1, "/dev/ttyUSB0", "FT232R USB UART"},
+        {"a variable names Com2", {{2, "/dev/ttyUSB7"}}, 2, "/dev/ttyUSB7", "CP2102 USB to UART"},
+        {"a variable names a device the system does not list", {{2, "/tmp/COM2"}}, 2, "/tmp/COM2", "set by ZX917_COM2"},
         {"Com2 is the second port listed", {}, 2, "/dev/ttyUSB7", "CP2102 USB to UART"},
         {"no fourth port", {}, 4, "", ""},
         {"no port 0", {}, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PortSources from = sources(c.variables, listed);
+        const PortSources from = sources(c.named, listed);
         const SystemPort d = DescribedComDevice(c.port, from);
         EXPECT_EQ(std::make_tuple(d.path, d.description, ComDevice(c.port, from).path), std::make_tuple(c.path, c.description, c.path));
     }
     // The command line's --port: "Com1" and "Com2" in any case as the wizard means them.
-    const PortSources from = sources({{"ZX917_COM2", "/dev/ttyUSB7"}}, listed);
+    const PortSources from = sources({{2, "/dev/ttyUSB7"}}, listed);
     EXPECT_EQ(PortArgumentDevice("Com1", from), "/dev/ttyUSB0");
     EXPECT_EQ(PortArgumentDevice("COM2", from), "/dev/ttyUSB7");
     EXPECT_EQ(PortArgumentDevice("/dev/ttyS0", from), "/dev/ttyS0");
@@ -82,7 +71,6 @@ TEST(PortList_Com, VariablesNameTheDeviceElseTheListInOrder) {
 TEST(PortList_Com, AdapterKeepsTheDeviceItWasGiven) {
     std::vector<SystemPort> listed = {{"ttyUSB0", "/dev/ttyUSB0", "", true}};
     QtSerialPort port;
-    port.comSources.variable = [](const char*) -> const char* { return nullptr; };
     port.comSources.list = [&listed] { return listed; };
     ASSERT_TRUE(port.setCommPort(1));
     EXPECT_EQ(port.device(), "/dev/ttyUSB0");

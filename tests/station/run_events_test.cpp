@@ -2,6 +2,7 @@
 // gives its own state and reason; the options give a word for each mistake.
 #include <gtest/gtest.h>
 
+#include "download/run_contract.h"
 #include "station/run_events.h"
 #include "station/station_options.h"
 
@@ -60,6 +61,24 @@ TEST(Station_Row, EachEndHasItsStateAndReason) {
     // A question the run waits on is the station's to answer.
     ASSERT_TRUE(ApplyRunEvent(row, R"({"event": "ask", "question": "hardware", "text": "..."})"));
     EXPECT_EQ(row.asking, "hardware");
+}
+
+// The command line writes its events and questions from one table, the station reads them from
+// it: every kind the command line can emit is one the station takes, and a question declined
+// by name gives its own verdict.
+TEST(Station_Row, ReadsEveryEventAndQuestionTheCommandLineEmits) {
+    for (const auto& [event, name] : kRunEvents) {
+        RowView row;
+        EXPECT_TRUE(ApplyRunEvent(row, QByteArray("{\"event\": \"") + name + "\"}")) << name;
+    }
+    RowView unknown;
+    EXPECT_FALSE(ApplyRunEvent(unknown, R"({"event": "nonsense"})"));
+    for (const auto& [question, name] : kRunQuestions) {
+        RowView row;
+        ASSERT_TRUE(ApplyRunEvent(row, QByteArray(R"({"event": "question", "answer": "Cancel", "question": ")") + name + "\"}"));
+        ApplyRunExit(row, kExitDeclined, false, "");
+        EXPECT_EQ(row.result.starts_with("skipped: a question was answered"), question == RunQuestion::Start || question == RunQuestion::Other) << name;
+    }
 }
 
 TEST(Station_Row, SerialNumberIsTheIdentitysThirdField) {

@@ -132,7 +132,6 @@ private:
 // "Com1" is this device and there is no "Com2", with no variable of the process touched.
 inline PortSources Com1Is(const std::string& device) {
     PortSources s;
-    s.variable = [](const char*) -> const char* { return nullptr; };
     s.list = [device] { return std::vector<SystemPort>{{"com1", device, "test line", true}}; };
     return s;
 }

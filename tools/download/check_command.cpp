@@ -6,7 +6,7 @@
 #include "app/file_slot.h"
 #include "app/texts.h"
 #include "download/commands.h"
-#include "download/exit_status.h"
+#include "download/run_contract.h"
 #include "download/json_events.h"
 #include "download/options.h"
 #include "firmware/download_file.h"
@@ -26,7 +26,7 @@ bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json
     const auto checked = CheckDownloadFile({dialogs, texts}, path);
     if (!checked) {
         if (!json.on()) std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n  " << dialogs.lastDetail() << "\n";
-        json.send("check", {{"file", path}, {"ok", false}, {"error", CrLfToLf(dialogs.lastMessage())},
+        json.send(RunEvent::Check, {{"file", path}, {"ok", false}, {"error", CrLfToLf(dialogs.lastMessage())},
                             {"detail", dialogs.lastDetail()}});
         return false;
     }
@@ -34,7 +34,7 @@ bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json
     if (json.on()) {
         int64_t records = 0;
         for (const SectionScan& s : scan.sections) records += s.records;
-        json.send("check", {{"file", path},
+        json.send(RunEvent::Check, {{"file", path},
                             {"ok", scan.ok},
                             {"revision", Latin1ToUtf8(StripFillers(checked->revision.str()))},
                             {"length", int64_t{checked->length}},

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "download/commands.h"
-#include "download/exit_status.h"
+#include "download/run_contract.h"
 #include "download/json_events.h"
 #include "download/options.h"
 #include "link/port_diagnosis.h"
@@ -23,7 +23,7 @@ void report(const std::string& name, const std::string& device, JsonEvents& json
                 (findings.empty() ? "" : "; ") + f.what + (f.fix.empty() ? "" : " (" + f.fix + ")");
         }
         const Adapter a = d.adapter.value_or(Adapter{});
-        json.send("port", {{"name", name},
+        json.send(RunEvent::Port, {{"name", name},
                            {"device", device},
                            {"real_path", d.realPath},
                            {"usable", !d.blocked()},
@@ -64,7 +64,7 @@ int RunDoctorCommand(const std::vector<std::string>& args) {
     }
     JsonEvents events(json);
     if (!port.empty()) {
-        const std::string device = PortArgumentDevice(port);
+        const std::string device = PortArgumentDevice(port, PortSourcesFromEnvironment());
         if (device.empty()) {
             std::cerr << "zx917-download doctor: " << port << " names no serial port here\n";
             return kExitPort;

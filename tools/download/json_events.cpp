@@ -10,9 +10,9 @@ namespace {
 constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 }  // namespace
 
-void JsonEvents::send(const char* event, std::initializer_list<Field> fields) {
+void JsonEvents::send(RunEvent event, std::initializer_list<Field> fields) {
     if (!on_) return;
-    std::string line = "{\"event\": " + JsonString(event);
+    std::string line = "{\"event\": " + JsonString(NameOf(kRunEvents, event));
     for (const auto& [name, value] : fields) {
         line += ", " + JsonString(name) + ": ";
         if (const auto* s = std::get_if<std::string>(&value)) {
@@ -34,7 +34,7 @@ void JsonEvents::progress(int64_t records, int64_t bytes, int64_t total,
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - lastProgress_ < kProgressEvery) return;
     lastProgress_ = now;
-    send("progress",
+    send(RunEvent::Progress,
          {{"records", records}, {"bytes", bytes}, {"total", total}, {"remaining", remaining}});
 }
 

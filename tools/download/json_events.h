@@ -1,6 +1,6 @@
 // Machine-readable output: one JSON object per line on standard output, each with its "event"
-// (start, identified, message, question, progress, resend, restart, check, port, end); the end carries the outcome
-// and the exit status. A station or a script reads this stream.
+// (the kinds of run_contract.h); the end carries the outcome and the exit status. A station or
+// a script reads this stream.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "download/run_contract.h"
 
 namespace zx917 {
 
@@ -21,7 +23,7 @@ public:
     bool on() const { return on_; }
 
     // One line: {"event": name, fields...}.
-    void send(const char* event, std::initializer_list<Field> fields);
+    void send(RunEvent event, std::initializer_list<Field> fields);
     // A progress event, at most ten a second unless forced.
     void progress(int64_t records, int64_t bytes, int64_t total, const std::string& remaining,
                   bool force = false);

@@ -6,7 +6,7 @@
 
 #include "app/identity.h"
 #include "download/commands.h"
-#include "download/exit_status.h"
+#include "download/run_contract.h"
 
 namespace {
 

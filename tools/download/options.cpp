@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "download/exit_status.h"
+#include "download/run_contract.h"
 #include "link/line_settings.h"
 
 namespace zx917 {

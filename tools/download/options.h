@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "link/qt/port_list.h"
 
 namespace zx917 {
 
@@ -31,6 +32,8 @@ struct PortOptions {
     bool json = false;
     bool downloadMode = false;  // identify: also enter the download mode (the AMPS flag)
     int tries = 1;  // identifications, as an engineer pressing Next again after a failure
+    // What "Com1" and "Com2" stand for: the variables ZX917_COM<n>, read once as the command starts.
+    PortSources comSources = PortSourcesFromEnvironment();
 };
 
 // Nothing when the options are right; else what is wrong, naming the option.

@@ -11,7 +11,7 @@
 #include "app/identity.h"
 #include "download/cli_view.h"
 #include "download/commands.h"
-#include "download/exit_status.h"
+#include "download/run_contract.h"
 #include "download/json_events.h"
 #include "download/options.h"
 #include "download/tick.h"
@@ -75,13 +75,13 @@ public:
         if (o.start) dialogs.answerOk(texts.QuestionTable[kQstStart]);
         dialogs.onMessage = [this](const char* kind, const std::string& text,
                                    const std::string& detail) {
-            json.send("message", {{"kind", std::string(kind)},
+            json.send(RunEvent::Message, {{"kind", std::string(kind)},
                                   {"text", Latin1ToUtf8(CrLfToLf(text))},
                                   {"detail", detail}});
         };
         if (o.answersOnStdin) {
             dialogs.asker = [this](const std::string& text) {
-                json.send("ask", {{"question", std::string(QuestionName(text))},
+                json.send(RunEvent::Ask, {{"question", std::string(NameOf(kRunQuestions, QuestionOf(text)))},
                                   {"text", Latin1ToUtf8(CrLfToLf(text))}});
                 std::string answer;
                 return std::getline(std::cin, answer) && answer == "OK";
@@ -89,7 +89,7 @@ public:
         }
         // A program reading the events learns which question ended a run, and how.
         dialogs.onAnswer = [this](const std::string& text, bool ok) {
-            json.send("question", {{"question", std::string(QuestionName(text))},
+            json.send(RunEvent::Question, {{"question", std::string(NameOf(kRunQuestions, QuestionOf(text)))},
                                    {"text", Latin1ToUtf8(CrLfToLf(text))},
                                    {"answer", std::string(ok ? "OK" : "Cancel")}});
         };
@@ -99,12 +99,12 @@ public:
                                                          .recorder = recorder.get(),
                                                          .inhibitor = &inhibitor});
         // "Com1" and "Com2" mean what they mean in the wizard, looked up once, here.
-        port.setDevice(PortArgumentDevice(o.port));
+        port.setDevice(PortArgumentDevice(o.port, o.comSources));
         view.silent = o.json;
         view.onProgress = [this](int32_t bytes, int32_t total, const std::string& remaining) {
             const LineLog& line = engine.lineLog();
             if (line.restarts > restartsSaid_) {
-                json.send("restart", {{"restarts", int64_t{line.restarts}}});
+                json.send(RunEvent::Restart, {{"restarts", int64_t{line.restarts}}});
             }
             restartsSaid_ = line.restarts;
             json.progress(line.recordsSent, bytes, total, remaining, remaining == "00:00");
@@ -116,7 +116,7 @@ public:
             dialogs.setQuiet(true);
             session->interrupt("signal " + std::to_string(signal) + ": stopped");
         });
-        json.send("start", {{"command", std::string(command)},
+        json.send(RunEvent::Start, {{"command", std::string(command)},
                             {"port", port.device()},
                             {"version", std::string(kVersion)}});
     }
@@ -148,7 +148,7 @@ public:
         for (int n = 1;; ++n) {
             if (!openPort()) return kExitPort;
             if (session->identify(enterDownloadMode)) {
-                json.send("identified",
+                json.send(RunEvent::Identified,
                           {{"identity", Latin1ToUtf8(engine.lineLog().identity)},
                            {"revision", Latin1ToUtf8(StripFillers(app.CurrentRevision.str()))},
                            {"download_mode", operations().inDownloadMode}});
@@ -179,7 +179,7 @@ public:
     }
 
     FirmwareOperations& operations() { return session->operations(); }
-    const char* QuestionName(const std::string& text) const;
+    RunQuestion QuestionOf(const std::string& text) const;
 
     // The end of the command: the one line a stop or a download mode left behind deserves,
     // the end event, and the exit status.
@@ -191,7 +191,7 @@ public:
             std::cerr << (stoppedBy != 0 ? "Stopped. " : "") << state << std::endl;
             if (trace) trace->event(state);
         }
-        json.send("end", {{"outcome", outcome},
+        json.send(RunEvent::End, {{"outcome", outcome},
                           {"exit_status", int64_t{status}},
                           {"confirmed", Latin1ToUtf8(StripFillers(engine.lineLog().confirmedRevision))},
                           {"instrument", state},
@@ -218,11 +218,11 @@ private:
             const std::size_t colon = e.find(": ");
             const std::string command = colon == std::string::npos ? "" : e.substr(colon + 2);
             const std::string count = e.substr(resend.size(), colon - resend.size());  // "1 of 2"
-            json.send("resend", {{"command", command}, {"resend", count}, {"resends", int64_t{engine.lineLog().resends + 1}}});
+            json.send(RunEvent::Resend, {{"command", command}, {"resend", count}, {"resends", int64_t{engine.lineLog().resends + 1}}});
             if (!json.on()) std::cerr << "No answer to \"" << command << "\": sent again (" << count << ")" << std::endl;
         } else if (e.starts_with(givenUp)) {
             const std::string command = e.substr(givenUp.size());
-            json.send("timeout", {{"command", command}});
+            json.send(RunEvent::Timeout, {{"command", command}});
             if (!json.on()) std::cerr << "No answer to \"" << command << "\": given up" << std::endl;
         }
     }
@@ -230,12 +230,12 @@ private:
     int32_t restartsSaid_ = 0;
 };
 
-// The short name of a question for the JSON events.
-const char* Cli::QuestionName(const std::string& text) const {
-    if (text == texts.MessageTable[kMsgHardwareChange]) return "hardware";
-    if (text == texts.MessageTable[kMsgCurrentIsNewer]) return "newer";
-    if (text == texts.QuestionTable[kQstStart]) return "start";
-    return "other";
+// Which question a box's text is, for the JSON events.
+RunQuestion Cli::QuestionOf(const std::string& text) const {
+    if (text == texts.MessageTable[kMsgHardwareChange]) return RunQuestion::Hardware;
+    if (text == texts.MessageTable[kMsgCurrentIsNewer]) return RunQuestion::Newer;
+    if (text == texts.QuestionTable[kQstStart]) return RunQuestion::Start;
+    return RunQuestion::Other;
 }
 
 QCoreApplication& qtCore() {
@@ -259,8 +259,9 @@ void printRevision(const Cli& s) {
 
 // "Com2" on a machine with one port names nothing: said as the doctor says it, not as a device
 // without a name.
-std::optional<int> namesNoPort(const std::string& command, const std::string& port) {
-    if (!PortArgumentDevice(port).empty()) return std::nullopt;
+std::optional<int> namesNoPort(const std::string& command, const PortOptions& o) {
+    const std::string& port = o.port;
+    if (!PortArgumentDevice(port, o.comSources).empty()) return std::nullopt;
     std::cerr << "zx917-download " << command << ": " << port << " names no serial port here\n";
     return kExitPort;
 }
@@ -271,7 +272,7 @@ int RunIdentifyCommand(const std::vector<std::string>& args) {
     PortOptions o;
     if (const auto bad = ParsePortOptions(args, PortCommand::Identify, o))
         return UsageError("identify", *bad);
-    if (const auto none = namesNoPort("identify", o.port)) return *none;
+    if (const auto none = namesNoPort("identify", o)) return *none;
     qtCore();
     Cli s(o, "identify", false);
     const auto failed = s.identify(o.downloadMode);
@@ -287,7 +288,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     PortOptions o;
     if (const auto bad = ParsePortOptions(args, PortCommand::Download, o))
         return UsageError("download", *bad);
-    if (const auto none = namesNoPort("download", o.port)) return *none;
+    if (const auto none = namesNoPort("download", o)) return *none;
     qtCore();
     Cli s(o, "download", true);
     Session& session = *s.session;

@@ -14,7 +14,7 @@
 
 #include "app/identity.h"
 #include "download/commands.h"
-#include "download/exit_status.h"
+#include "download/run_contract.h"
 #include "download/options.h"
 #include "firmware/operations.h"
 #include "history/attempt.h"

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     zx917::station::StationWindow window({.options = options,
                                           .downloadTool = downloadTool(),
                                           .runEnvironment = QProcessEnvironment::systemEnvironment(),
-                                          .dialogs = dialogs});
+                                          .dialogs = dialogs,
+                                          .comSources = zx917::PortSourcesFromEnvironment()});
     dialogs.setOwner(&window);
     window.show();
     return QApplication::exec();

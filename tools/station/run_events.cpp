@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
-#include "download/exit_status.h"
+#include "download/run_contract.h"
 #include "history/attempt.h"
 
 namespace zx917::station {
@@ -14,9 +14,6 @@ namespace {
 std::string text(const QJsonObject& o, const char* key) {
     return o.value(key).toString().toStdString();
 }
-
-// Stopped by SIGHUP, SIGINT or SIGTERM: the run ended as cancelled.
-constexpr int kHungUp = 129, kInterrupted = 130, kTerminated = 143;
 
 std::string withDetail(const std::string& why, const std::string& detail) {
     return detail.empty() ? why : why + ": " + detail;
@@ -56,7 +53,8 @@ std::string SerialOf(const std::string& identity) {
         ++from;
     }
     const std::size_t to = identity.find(',', from);
-    std::string serial = identity.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    std::string serial =
+        identity.substr(from, to == std::string::npos ? std::string::npos : to - from);
     while (!serial.empty() && (serial.back() == ' ' || serial.back() == '-')) serial.pop_back();
     return serial;
 }
@@ -66,39 +64,53 @@ bool ApplyRunEvent(RowView& row, const QByteArray& line) {
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
     const QJsonObject o = doc.object();
-    const std::string event = text(o, "event");
-    if (event.empty()) return false;
-    if (event == "start") {
-        row.state = RowState::Identifying;
-        row.ended = false;
-        row.declined.clear();
-        row.message.clear();
-        row.detail.clear();
-        row.result.clear();
-        row.bytes = row.total = 0;
-        row.remaining.clear();
-    } else if (event == "identified") {
-        row.identity = text(o, "identity");
-        row.serial = SerialOf(row.identity);
-        row.revision = text(o, "revision");
-    } else if (event == "ask") {
-        row.asking = text(o, "question");
-    } else if (event == "question") {
-        if (text(o, "answer") != "OK") row.declined = text(o, "question");
-    } else if (event == "message") {
-        row.message = text(o, "text");
-        std::replace(row.message.begin(), row.message.end(), '\n', ' ');
-        row.detail = text(o, "detail");
-    } else if (event == "progress") {
-        row.state = RowState::Transferring;
-        row.bytes = o.value("bytes").toInteger();
-        row.total = o.value("total").toInteger();
-        row.remaining = text(o, "remaining");
-    } else if (event == "end") {
-        row.ended = true;
-        row.outcome = text(o, "outcome");
-        row.confirmed = text(o, "confirmed");
-        row.exitStatus = static_cast<int>(o.value("exit_status").toInteger(-1));
+    const auto event = Named(kRunEvents, text(o, "event"));
+    if (!event) return false;
+    switch (*event) {
+        case RunEvent::Start:
+            row.state = RowState::Identifying;
+            row.ended = false;
+            row.declined.clear();
+            row.message.clear();
+            row.detail.clear();
+            row.result.clear();
+            row.bytes = row.total = 0;
+            row.remaining.clear();
+            break;
+        case RunEvent::Identified:
+            row.identity = text(o, "identity");
+            row.serial = SerialOf(row.identity);
+            row.revision = text(o, "revision");
+            break;
+        case RunEvent::Ask:
+            row.asking = text(o, "question");
+            break;
+        case RunEvent::Question:
+            if (text(o, "answer") != "OK") row.declined = text(o, "question");
+            break;
+        case RunEvent::Message:
+            row.message = text(o, "text");
+            std::replace(row.message.begin(), row.message.end(), '\n', ' ');
+            row.detail = text(o, "detail");
+            break;
+        case RunEvent::Progress:
+            row.state = RowState::Transferring;
+            row.bytes = o.value("bytes").toInteger();
+            row.total = o.value("total").toInteger();
+            row.remaining = text(o, "remaining");
+            break;
+        case RunEvent::End:
+            row.ended = true;
+            row.outcome = text(o, "outcome");
+            row.confirmed = text(o, "confirmed");
+            row.exitStatus = static_cast<int>(o.value("exit_status").toInteger(-1));
+            break;
+        case RunEvent::Resend:  // said on the run's own terminal lines; the row waits for the end
+        case RunEvent::Timeout:
+        case RunEvent::Restart:
+        case RunEvent::Check:
+        case RunEvent::Port:
+            break;
     }
     return true;
 }
@@ -106,7 +118,9 @@ bool ApplyRunEvent(RowView& row, const QByteArray& line) {
 void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string& lastError) {
     // The program's own message says best what went wrong, its detail why; its last words
     // otherwise.
-    const std::string why = !row.detail.empty() ? row.detail : !row.message.empty() ? row.message : lastError;
+    const std::string why = !row.detail.empty()    ? row.detail
+                            : !row.message.empty() ? row.message
+                                                   : lastError;
     if (crashed) {
         // One run's crash is that row's failure and nothing else's.
         row.state = RowState::Failed;
@@ -123,25 +137,27 @@ void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string&
             break;
         case kExitDeclined:
             row.state = RowState::Skipped;
-            if (row.declined == "newer") {
+            if (row.declined == NameOf(kRunQuestions, RunQuestion::Newer)) {
                 row.result = "skipped: the instrument is at " + row.revision +
                              ", the file's revision or newer";
-            } else if (row.declined == "hardware") {
+            } else if (row.declined == NameOf(kRunQuestions, RunQuestion::Hardware)) {
                 row.result = "skipped: the firmware needs other hardware (not confirmed)";
             } else {
                 row.result = "skipped: a question was answered with Cancel";
             }
             break;
-        case kInterrupted:
-        case kTerminated:
-        case kHungUp:
+        case kExitInterrupted:
+        case kExitTerminated:
+        case kExitHangUp:
             row.state = RowState::Cancelled;
             row.result = "cancelled";
             break;
         case kExitPort:
             row.state = RowState::Failed;
-            row.result = row.message.empty() ? withDetail("failed: the port could not be opened", lastError)
-                                             : "failed: " + row.message + (row.detail.empty() ? "" : " (" + row.detail + ")");
+            row.result = row.message.empty()
+                             ? withDetail("failed: the port could not be opened", lastError)
+                             : "failed: " + row.message +
+                                   (row.detail.empty() ? "" : " (" + row.detail + ")");
             break;
         case kExitSilent:
             row.state = RowState::Failed;

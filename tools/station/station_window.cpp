@@ -123,7 +123,8 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     std::vector<std::string> named;
     for (const std::string& d : p_.options.ports) {
         named.push_back(RealMachine{}.realPath(d));
-        addRow(PortArgumentDevice(d), adapterOf(PortArgumentDevice(d), ""), true);
+        const std::string device = PortArgumentDevice(d, p_.comSources);
+        addRow(device, adapterOf(device, ""), true);
     }
     for (const SystemPort& s : p_.systemPorts ? p_.systemPorts() : std::vector<SystemPort>{}) {
         if (std::find(named.begin(), named.end(), RealMachine{}.realPath(s.path)) != named.end())

@@ -34,14 +34,21 @@ std::vector<SystemPort> SystemPorts() {
     return OrderPorts(std::move(out));
 }
 
+PortSources PortSourcesFromEnvironment() {
+    PortSources s;
+    for (int16_t n = 1; n <= 9; ++n) {
+        const char* value = std::getenv(("ZX917_COM" + std::to_string(n)).c_str());
+        if (value != nullptr && *value != '\0') s.named[n] = value;
+    }
+    return s;
+}
+
 SystemPort ComDevice(int16_t port, const PortSources& from) {
-    const std::string var = "ZX917_COM" + std::to_string(port);
-    if (const char* env = from.variable ? from.variable(var.c_str()) : nullptr;
-        env != nullptr && *env != '\0') {
+    if (const auto it = from.named.find(port); it != from.named.end()) {
         SystemPort p;
-        p.path = env;
+        p.path = it->second;
         p.name = p.path.substr(p.path.find_last_of('/') + 1);
-        p.description = "set by " + var;
+        p.description = "set by ZX917_COM" + std::to_string(port);
         return p;
     }
     const auto ports = from.list ? from.list() : std::vector<SystemPort>{};

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,14 +23,14 @@ std::vector<SystemPort> OrderPorts(std::vector<SystemPort> ports);
 // The ports the system lists now, ordered.
 std::vector<SystemPort> SystemPorts();
 
-// Where the device of "Com<n>" is looked up: the user's variables ZX917_COM<n> and the
-// system's list. A test stands in both.
+// Where the device of "Com<n>" is looked up: the devices the user's variables ZX917_COM<n> name,
+// as start-up read them (none set: empty), and the system's list, asked at each use.
 struct PortSources {
-    std::function<const char*(const char*)> variable = [](const char* name) {
-        return std::getenv(name);
-    };
+    std::map<int16_t, std::string> named;
     std::function<std::vector<SystemPort>()> list = SystemPorts;
 };
+// The variables ZX917_COM1 to ZX917_COM9, read once at start-up; an empty one counts as unset.
+PortSources PortSourcesFromEnvironment();
 
 // The device of port n; an empty path when there is none. Quick when a variable names it.
 SystemPort ComDevice(int16_t port, const PortSources& from = {});
