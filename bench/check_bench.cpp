@@ -17,7 +17,7 @@ struct SilentDialogs : zx917::Dialogs {
     using zx917::Dialogs::critical;
     void critical(const std::string&, const std::string&) override {}
     using zx917::Dialogs::question;
-    bool question(const std::string&, bool, const std::string&) override { return true; }
+    bool question(zx917::QuestionId, const std::string&, bool, const std::string&) override { return true; }
     void information(const std::string&) override {}
     void beep() override {}
 };

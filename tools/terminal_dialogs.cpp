@@ -26,26 +26,26 @@ void TerminalDialogs::critical(const std::string& text, const std::string& detai
     }
 }
 
-bool TerminalDialogs::question(const std::string& text, bool cancelByDefault, const std::string& detail) {
+bool TerminalDialogs::question(QuestionId id, const std::string& text, bool cancelByDefault, const std::string& detail) {
     last_ = text;
     if (!quiet_ && !detail.empty()) std::cerr << "  " << detail << std::endl;
-    const bool ok = ask(text, cancelByDefault);
+    const bool ok = ask(id, text, cancelByDefault);
     declined_ = declined_ || !ok;
-    if (onAnswer) onAnswer(text, ok);
+    if (onAnswer) onAnswer(id, text, ok);
     return ok;
 }
 
-bool TerminalDialogs::ask(const std::string& text, bool cancelByDefault) {
+bool TerminalDialogs::ask(QuestionId id, const std::string& text, bool cancelByDefault) {
     if (quiet_) return false;
     std::cerr << CrLfToLf(text);
-    if (assumeYes_ || std::find(answeredOk_.begin(), answeredOk_.end(), text) != answeredOk_.end()) {
+    if (assumeYes_ || std::find(answeredOk_.begin(), answeredOk_.end(), id) != answeredOk_.end()) {
         std::cerr << " [OK]" << std::endl;
         return true;
     }
     if (asker) {
         // A program driving this one answers: it is told the question, then says OK or Cancel.
         std::cerr << " [asked on standard input]" << std::endl;
-        return asker(text);
+        return asker(id, text);
     }
     if (!::isatty(STDIN_FILENO)) {
         std::cerr << " [Cancel: no terminal to answer on]" << std::endl;

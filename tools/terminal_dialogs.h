@@ -17,7 +17,7 @@ public:
     using Dialogs::critical;
     void critical(const std::string& text, const std::string& detail) override;
     using Dialogs::question;
-    bool question(const std::string& text, bool cancelByDefault, const std::string& detail) override;
+    bool question(QuestionId id, const std::string& text, bool cancelByDefault, const std::string& detail) override;
     void information(const std::string& text) override;
     void beep() override;
 
@@ -25,21 +25,21 @@ public:
     // After a stop: the messages the ending run would show stay unsaid, every question Cancel.
     void setQuiet(bool quiet) { quiet_ = quiet; }
     // This question is answered OK without asking: the engineer answered it beforehand.
-    void answerOk(std::string text) { answeredOk_.push_back(std::move(text)); }
+    void answerOk(QuestionId id) { answeredOk_.push_back(id); }
     // Every message (kind "critical" or "information"), as it is shown.
     std::function<void(const char* kind, const std::string& text, const std::string& detail)>
         onMessage;
     // When set, a question not answered beforehand is put to it instead of the terminal.
-    std::function<bool(const std::string& text)> asker;
+    std::function<bool(QuestionId id, const std::string& text)> asker;
     // Every answer, as it is given.
-    std::function<void(const std::string& text, bool ok)> onAnswer;
+    std::function<void(QuestionId id, const std::string& text, bool ok)> onAnswer;
     // A question was answered with Cancel: the engineer stopped.
     bool declined() const { return declined_; }
     const std::string& lastMessage() const { return last_; }
     const std::string& lastDetail() const { return lastDetail_; }
 
 private:
-    bool ask(const std::string& text, bool cancelByDefault);
+    bool ask(QuestionId id, const std::string& text, bool cancelByDefault);
 
     bool assumeYes_;
     bool quiet_ = false;
@@ -47,7 +47,7 @@ private:
     std::string lastDetail_;
     bool declined_ = false;
     std::string last_;
-    std::vector<std::string> answeredOk_;
+    std::vector<QuestionId> answeredOk_;
 };
 
 }  // namespace zx917

@@ -83,7 +83,7 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
     CheckedFile checked{file.bytes(), revision, static_cast<int32_t>(length)};
     if (askAgainst && NeedsHardwareChange(*askAgainst, revision)) {
         p.dialogs.beep();
-        if (!p.dialogs.question(p.texts.MessageTable[kMsgHardwareChange], true)) return std::nullopt;
+        if (!p.dialogs.question(QuestionId::Hardware, p.texts.MessageTable[kMsgHardwareChange], true)) return std::nullopt;
     }
     return checked;
 }

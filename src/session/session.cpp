@@ -72,7 +72,7 @@ void Session::forget(const std::string& hexFolder) {
 bool Session::confirmNewerOrEqual() {
     const AppState& app = world_.app;
     return !CurrentIsNewerOrEqual(app.CurrentRevision, app.SelectedRevision) ||
-           dialogs_.question(world_.texts.MessageTable[kMsgCurrentIsNewer], true);
+           dialogs_.question(QuestionId::Newer, world_.texts.MessageTable[kMsgCurrentIsNewer], true);
 }
 
 bool Session::prepare() {

@@ -77,7 +77,7 @@ TEST(Station_Row, ReadsEveryEventAndQuestionTheCommandLineEmits) {
         RowView row;
         ASSERT_TRUE(ApplyRunEvent(row, QByteArray(R"({"event": "question", "answer": "Cancel", "question": ")") + name + "\"}"));
         ApplyRunExit(row, kExitDeclined, false, "");
-        EXPECT_EQ(row.result.starts_with("skipped: a question was answered"), question == RunQuestion::Start || question == RunQuestion::Other) << name;
+        EXPECT_EQ(row.result.starts_with("skipped: a question was answered"), question != QuestionId::Hardware && question != QuestionId::Newer) << name;
     }
 }
 

@@ -44,7 +44,7 @@ struct Station {
             .runEnvironment = env,
             .dialogs = dialogs,
             .systemPorts = [] { return std::vector<SystemPort>{}; },
-            .pollMs = 300,
+            .poll = std::chrono::milliseconds(300),
             .cancelGrace = std::chrono::milliseconds(500)});
         window->show();
     }

@@ -27,7 +27,7 @@ public:
         details.push_back(detail);
     }
     using Dialogs::question;
-    bool question(const std::string& text, bool cancelByDefault, const std::string& detail) override {
+    bool question(QuestionId, const std::string& text, bool cancelByDefault, const std::string& detail) override {
         shown.push_back({"question", text});
         questionDetails.push_back(detail);
         if (cancelByDefault) cancelDefaults.push_back(text);

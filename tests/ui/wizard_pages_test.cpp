@@ -145,9 +145,9 @@ TEST(Wizard_Pages, EnterAnswersEachQuestionWithItsDefault) {
     for (const bool cancelByDefault : {true, false}) {
         ui::QtDialogs dialogs;
         QTimer::singleShot(0, [] { test::pressKey(QApplication::activeModalWidget(), Qt::Key_Return); });
-        EXPECT_EQ(dialogs.question("OK to continue?", cancelByDefault, ""), !cancelByDefault);
+        EXPECT_EQ(dialogs.question(QuestionId::Other, "OK to continue?", cancelByDefault, ""), !cancelByDefault);
         bool answered = false, ok = cancelByDefault;
-        dialogs.questionThen("OK to quit the download?", cancelByDefault, [&](bool a) { answered = true, ok = a; });
+        dialogs.questionThen(QuestionId::Quit, "OK to quit the download?", cancelByDefault, [&](bool a) { answered = true, ok = a; });
         ASSERT_TRUE(test::pressKey(QApplication::activeModalWidget(), Qt::Key_Return));
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000)) << "no answer within 5 s";
         EXPECT_EQ(ok, !cancelByDefault);

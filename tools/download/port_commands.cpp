@@ -17,17 +17,12 @@
 #include "download/tick.h"
 #include "firmware/download_file.h"
 #include "firmware/revision.h"
-#include "history/download_recorder.h"
 #include "history/sha256.h"
 #include "link/line_settings.h"
 #include "link/port_diagnosis.h"
-#include "link/qt/logind_inhibitor.h"
 #include "link/qt/port_list.h"
-#include "link/qt/qt_platform.h"
-#include "link/qt/stop_signals.h"
-#include "link/qt/trace_writer.h"
+#include "link/qt/qt_front_end.h"
 #include "session/session.h"
-#include "session/world.h"
 #include "terminal_dialogs.h"
 #include "text/text_codec.h"
 
@@ -36,43 +31,26 @@ namespace zx917 {
 namespace {
 
 // One program world on Qt's event loop, with the download road over it.
-class Cli : public QtPlatform, public World {
+class Cli : public QtFrontEnd {
 public:
+    // A record that cannot be written is said once and changes nothing else.
     Cli(const PortOptions& o, const char* command, bool record)
-        : QtPlatform(TickMs(1000)),
-          World(Platform{
-              .port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}),
+        : QtFrontEnd({.tickMs = TickMs(1000), .traceFile = o.trace, .frontEnd = record ? o.frontEnd : "", .historyPath = o.history,
+                      .busyTimeoutMs = 15000,
+                      .warn = [](const std::string& why) { std::cerr << "zx917-download: warning: " << why << std::endl; }}),
           opt_(o),
           json(o.json),
           dialogs(o.yes) {
         Start(ProgramFolder());
-        if (!o.trace.empty()) {
-            trace = std::make_unique<TraceWriter>(o.trace);
-            AttachTrace(*trace, port, engine);
-        }
-        if (record) {
-            // A record that cannot be written is said once and changes nothing else.
-            recorder = std::make_unique<DownloadRecorder>(RecorderParts{
-                .app = app,
-                .engine = engine,
-                .frontEnd = o.frontEnd,
-                .historyPath = o.history,
-                .traceFile = o.trace.empty() ? "" : std::filesystem::absolute(o.trace).string(),
-                .port = port,
-                .warn = [](const std::string& why) {
-                    std::cerr << "zx917-download: warning: " << why << std::endl;
-                }});
-        }
-        if (trace) inhibitor.onNote = [this](const std::string& n) { trace->event(n); };
         // Each time-out is said as it happens, so that a silent instrument does not look like a
         // program that hangs.
         engine.setTrace([this](const std::string& e) {
             if (trace) trace->event(e);
             sayTimeOut(e);
         });
-        if (o.hardwareChanged) dialogs.answerOk(texts.MessageTable[kMsgHardwareChange]);
-        if (o.alsoNewer) dialogs.answerOk(texts.MessageTable[kMsgCurrentIsNewer]);
-        if (o.start) dialogs.answerOk(texts.QuestionTable[kQstStart]);
+        if (o.hardwareChanged) dialogs.answerOk(QuestionId::Hardware);
+        if (o.alsoNewer) dialogs.answerOk(QuestionId::Newer);
+        if (o.start) dialogs.answerOk(QuestionId::Start);
         dialogs.onMessage = [this](const char* kind, const std::string& text,
                                    const std::string& detail) {
             json.send(RunEvent::Message, {{"kind", std::string(kind)},
@@ -80,16 +58,16 @@ public:
                                   {"detail", detail}});
         };
         if (o.answersOnStdin) {
-            dialogs.asker = [this](const std::string& text) {
-                json.send(RunEvent::Ask, {{"question", std::string(NameOf(kRunQuestions, QuestionOf(text)))},
+            dialogs.asker = [this](QuestionId id, const std::string& text) {
+                json.send(RunEvent::Ask, {{"question", std::string(NameOf(kRunQuestions, id))},
                                   {"text", Latin1ToUtf8(CrLfToLf(text))}});
                 std::string answer;
                 return std::getline(std::cin, answer) && answer == "OK";
             };
         }
         // A program reading the events learns which question ended a run, and how.
-        dialogs.onAnswer = [this](const std::string& text, bool ok) {
-            json.send(RunEvent::Question, {{"question", std::string(NameOf(kRunQuestions, QuestionOf(text)))},
+        dialogs.onAnswer = [this](QuestionId id, const std::string& text, bool ok) {
+            json.send(RunEvent::Question, {{"question", std::string(NameOf(kRunQuestions, id))},
                                    {"text", Latin1ToUtf8(CrLfToLf(text))},
                                    {"answer", std::string(ok ? "OK" : "Cancel")}});
         };
@@ -111,7 +89,7 @@ public:
         };
         // Ctrl-C, a closed terminal or a logout: the run ends as cancelled, the port is put
         // back; a second one ends the program at once.
-        stopSignals = std::make_unique<StopSignals>([this](int signal) {
+        onStopSignal([this](int signal) {
             stoppedBy = signal;
             dialogs.setQuiet(true);
             session->interrupt("signal " + std::to_string(signal) + ": stopped");
@@ -120,9 +98,7 @@ public:
                             {"port", port.device()},
                             {"version", std::string(kVersion)}});
     }
-    ~Cli() {
-        if (trace) trace->flush();
-    }
+    ~Cli() { stopSignals.reset(); }  // its handler reaches the session, which goes first
 
     // Opens the port as the settings page applies the engineer's choice.
     bool openPort() {
@@ -179,7 +155,6 @@ public:
     }
 
     FirmwareOperations& operations() { return session->operations(); }
-    RunQuestion QuestionOf(const std::string& text) const;
 
     // The end of the command: the one line a stop or a download mode left behind deserves,
     // the end event, and the exit status.
@@ -200,14 +175,10 @@ public:
     }
 
     const PortOptions opt_;
-    LogindInhibitor inhibitor;
     JsonEvents json;
     TerminalDialogs dialogs;
     CliView view;
-    std::unique_ptr<TraceWriter> trace;
-    std::unique_ptr<DownloadRecorder> recorder;
     std::unique_ptr<Session> session;
-    std::unique_ptr<StopSignals> stopSignals;
     int stoppedBy = 0;
 
 private:
@@ -229,14 +200,6 @@ private:
 
     int32_t restartsSaid_ = 0;
 };
-
-// Which question a box's text is, for the JSON events.
-RunQuestion Cli::QuestionOf(const std::string& text) const {
-    if (text == texts.MessageTable[kMsgHardwareChange]) return RunQuestion::Hardware;
-    if (text == texts.MessageTable[kMsgCurrentIsNewer]) return RunQuestion::Newer;
-    if (text == texts.QuestionTable[kQstStart]) return RunQuestion::Start;
-    return RunQuestion::Other;
-}
 
 QCoreApplication& qtCore() {
     static int argc = 1;
@@ -318,7 +281,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     // The hardware question needs the instrument's revision: asked once it is known.
     if (NeedsHardwareChange(s.app.CurrentRevision, checked->revision)) {
         s.dialogs.beep();
-        if (!s.dialogs.question(s.texts.MessageTable[kMsgHardwareChange], true)) return stop(kExitDeclined);
+        if (!s.dialogs.question(QuestionId::Hardware, s.texts.MessageTable[kMsgHardwareChange], true)) return stop(kExitDeclined);
     }
     session.choose(ChosenFrom(*checked, path.parent_path().string(), path.filename().string(), path.string()));
     if (!o.json) {
@@ -328,7 +291,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     if (!session.confirmNewerOrEqual()) return stop(kExitDeclined);
     if (!session.prepare()) return stop(kExitRefused);
     if (!o.json) std::cout << "download time: " << s.view.estimate << std::endl;
-    if (!s.dialogs.question(s.texts.QuestionTable[kQstStart], false, session.chosenFileWords())) return stop(kExitDeclined);
+    if (!s.dialogs.question(QuestionId::Start, s.texts.QuestionTable[kQstStart], false, session.chosenFileWords())) return stop(kExitDeclined);
     const bool ok = session.execute();
     if (ok && !o.json) std::cout << "Download successfully completed." << std::endl;
     s.close();

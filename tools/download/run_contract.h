@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/dialogs.h"
+
 namespace zx917 {
 
 enum ExitStatus : int {
@@ -53,12 +55,11 @@ inline constexpr std::array<std::pair<RunEvent, const char*>, 12> kRunEvents = {
      {RunEvent::Port, "port"}}};
 
 // The questions a run asks, by the short names its "ask" and "question" events give them.
-enum class RunQuestion { Hardware, Newer, Start, Other };
-inline constexpr std::array<std::pair<RunQuestion, const char*>, 4> kRunQuestions = {
-    {{RunQuestion::Hardware, "hardware"},
-     {RunQuestion::Newer, "newer"},
-     {RunQuestion::Start, "start"},
-     {RunQuestion::Other, "other"}}};
+inline constexpr std::array<std::pair<QuestionId, const char*>, 5> kRunQuestions = {{{QuestionId::Hardware, "hardware"},
+                                                                                   {QuestionId::Newer, "newer"},
+                                                                                   {QuestionId::Start, "start"},
+                                                                                   {QuestionId::Quit, "quit"},
+                                                                                   {QuestionId::Other, "other"}}};
 
 template <class E, std::size_t N>
 constexpr const char* NameOf(const std::array<std::pair<E, const char*>, N>& table, E e) {

@@ -137,10 +137,10 @@ void ApplyRunExit(RowView& row, int exitStatus, bool crashed, const std::string&
             break;
         case kExitDeclined:
             row.state = RowState::Skipped;
-            if (row.declined == NameOf(kRunQuestions, RunQuestion::Newer)) {
+            if (row.declined == NameOf(kRunQuestions, QuestionId::Newer)) {
                 row.result = "skipped: the instrument is at " + row.revision +
                              ", the file's revision or newer";
-            } else if (row.declined == NameOf(kRunQuestions, RunQuestion::Hardware)) {
+            } else if (row.declined == NameOf(kRunQuestions, QuestionId::Hardware)) {
                 row.result = "skipped: the firmware needs other hardware (not confirmed)";
             } else {
                 row.result = "skipped: a question was answered with Cancel";

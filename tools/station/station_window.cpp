@@ -19,7 +19,7 @@ namespace zx917::station {
 
 namespace {
 
-constexpr int kPaintEveryMs = 200;  // the rows change on the screen at most five times a second
+constexpr std::chrono::milliseconds kPaintEvery{200};  // the rows change on the screen at most five times a second
 
 const char* const kHeaders[kColumns] = {"Port",     "Adapter", "Instrument", "Serial number",
                                         "Revision", "State",   "Progress",   "Remaining",
@@ -143,7 +143,7 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     });
     paintTimer_.setSingleShot(true);
     connect(&paintTimer_, &QTimer::timeout, this, [this] { paintRows(); });
-    pollTimer_.setInterval(p_.pollMs);
+    pollTimer_.setInterval(p_.poll);
     connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
     pollTimer_.start();
 
@@ -339,7 +339,7 @@ bool StationWindow::hardwareConfirmed() {
     if (hardwareAnswer_) return *hardwareAnswer_;
     askingHardware_ = true;
     p_.dialogs.beep();
-    const bool ok = p_.dialogs.question(texts_.MessageTable[kMsgHardwareChange], true);
+    const bool ok = p_.dialogs.question(QuestionId::Hardware, texts_.MessageTable[kMsgHardwareChange], true);
     askingHardware_ = false;
     hardwareAnswer_ = ok;
     return ok;
@@ -390,7 +390,7 @@ void StationWindow::probeEnded(int i, int status) {
 
 void StationWindow::markDirty(int i) {
     rows_[i].dirty = true;
-    if (!paintTimer_.isActive()) paintTimer_.start(kPaintEveryMs);
+    if (!paintTimer_.isActive()) paintTimer_.start(kPaintEvery);
 }
 
 void StationWindow::paintRows() {
@@ -467,7 +467,7 @@ void StationWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (anyDownloading()) {
-        if (!p_.dialogs.question(texts_.QuestionTable[kQstQuit])) {
+        if (!p_.dialogs.question(QuestionId::Quit, texts_.QuestionTable[kQstQuit], false)) {
             event->ignore();
             return;
         }

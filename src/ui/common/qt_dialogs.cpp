@@ -32,12 +32,12 @@ void QtDialogs::critical(const std::string& text, const std::string& detail) {
     show(owner_, QMessageBox::Critical, text, QMessageBox::Ok, detail);
 }
 
-bool QtDialogs::question(const std::string& text, bool cancelByDefault, const std::string& detail) {
+bool QtDialogs::question(QuestionId, const std::string& text, bool cancelByDefault, const std::string& detail) {
     return show(owner_, QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, detail,
                 cancelByDefault) == QMessageBox::Ok;
 }
 
-void QtDialogs::questionThen(const std::string& text, bool cancelByDefault, std::function<void(bool ok)> then) {
+void QtDialogs::questionThen(QuestionId, const std::string& text, bool cancelByDefault, std::function<void(bool ok)> then) {
     auto* box = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kAppTitle), FromLatin1(text),
                                 QMessageBox::Ok | QMessageBox::Cancel, owner_);
     box->setTextFormat(Qt::PlainText);

@@ -15,8 +15,8 @@ public:
     using Dialogs::critical;
     void critical(const std::string& text, const std::string& detail) override;
     using Dialogs::question;
-    bool question(const std::string& text, bool cancelByDefault, const std::string& detail) override;
-    void questionThen(const std::string& text, bool cancelByDefault, std::function<void(bool ok)> then) override;
+    bool question(QuestionId id, const std::string& text, bool cancelByDefault, const std::string& detail) override;
+    void questionThen(QuestionId id, const std::string& text, bool cancelByDefault, std::function<void(bool ok)> then) override;
     void information(const std::string& text) override;
     void beep() override;
 

@@ -89,7 +89,7 @@ void FrmMain::CmdNext_Click(int16_t index) {
             session_.prepare();
             break;
         case 3:
-            if (!p_.dialogs.question(p_.world.texts.QuestionTable[kQstStart], false, session_.chosenFileWords())) break;
+            if (!p_.dialogs.question(QuestionId::Start, p_.world.texts.QuestionTable[kQstStart], false, session_.chosenFileWords())) break;
             GoToPage(4);
             session_.execute();
             sayIfNotRecorded();
@@ -158,7 +158,7 @@ void FrmMain::CmdHelp_Click(int16_t index) {
 
 void FrmMain::CmdExit_Click(int16_t index) {
     if (index < 0 || index > 3) return;
-    if (p_.dialogs.question(p_.world.texts.QuestionTable[kQstQuit])) close();
+    if (p_.dialogs.question(QuestionId::Quit, p_.world.texts.QuestionTable[kQstQuit], false)) close();
 }
 
 void FrmMain::bringToFront() {
@@ -182,7 +182,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         if (askingQuit_) return;
         askingQuit_ = true;
-        p_.dialogs.questionThen(p_.world.texts.QuestionTable[kQstQuit], true, [this](bool ok) {
+        p_.dialogs.questionThen(QuestionId::Quit, p_.world.texts.QuestionTable[kQstQuit], true, [this](bool ok) {
             askingQuit_ = false;
             if (!ok) return;
             if (session_.transferring()) {

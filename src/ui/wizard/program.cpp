@@ -13,37 +13,16 @@
 namespace zx917::ui {
 
 Program::Program(const ProgramOptions& o)
-    : QtPlatform(o.tickMs),
-      World(Platform{.port = port, .retry = retry, .rsRetry = rsRetry, .timer1 = timer1, .pump = pump}),
+    // The wizard's texts are fixed: a record that cannot be written is said in the trace only. On
+    // the window's thread, another writer holding the record is waited for no longer than 2 s.
+    : QtFrontEnd({.tickMs = o.tickMs, .traceFile = o.traceFile, .frontEnd = "wizard", .historyPath = o.historyPath,
+                  .busyTimeoutMs = 2000, .warn = {}}),
       programFolder(o.programFolder.empty() ? ProgramFolder() : o.programFolder),
       userDataFolder(!o.userDataFolder.empty() ? o.userDataFolder
                                                : ToFileName(QStandardPaths::writableLocation(
                                                      QStandardPaths::AppDataLocation))),
       frontSocket_(o.frontSocket) {
     port.comSources = o.comSources;
-    if (!o.traceFile.empty()) {
-        trace = std::make_unique<TraceWriter>(o.traceFile);
-        AttachTrace(*trace, port, engine);
-        inhibitor.onNote = [this](const std::string& n) { trace->event(n); };
-    }
-    // The wizard's texts are fixed: a record that cannot be written is said in the trace only.
-    recorder = std::make_unique<DownloadRecorder>(RecorderParts{
-        .app = app,
-        .engine = engine,
-        .frontEnd = "wizard",
-        .historyPath = o.historyPath,
-        .traceFile = o.traceFile.empty() ? "" : std::filesystem::absolute(o.traceFile).string(),
-        .port = port,
-        .warn =
-            [this](const std::string& why) {
-                if (trace) trace->event(why);
-            },
-        // On the window's thread: another writer holding the file is waited for no longer.
-        .busyTimeoutMs = 2000,
-        .note =
-            [this](const std::string& n) {
-                if (trace) trace->event(n);
-            }});
     endProcess = [this] {
         // Closed after page 1 without a download to its end: the instrument waits in its
         // download mode, and the support trace says what brings it back.
@@ -71,14 +50,18 @@ Program::Program(const ProgramOptions& o)
                       .inhibitor = &inhibitor};
     window = std::make_unique<FrmMain>(parts);
     dialogs.setOwner(window.get());
-    stopSignals = std::make_unique<StopSignals>([this](int signal) {
+    // SIGTERM (a logout), SIGINT and SIGHUP end the program through the unload step, without
+    // the question a close in the middle of a transfer asks: recorded as cancelled.
+    onStopSignal([this](int signal) {
         exitStatus = StopSignals::ExitStatus(signal);
-        if (trace) trace->event("signal " + std::to_string(signal) + ": the program ends");
+        note("signal " + std::to_string(signal) + ": the program ends");
         window->Form_Unload();
     });
 }
 
-Program::~Program() = default;
+Program::~Program() {
+    stopSignals.reset();  // its handler reaches the window, which goes first
+}
 
 void Program::Main() {
     const std::string hexFolder = CreateHexFolder(programFolder, userDataFolder);

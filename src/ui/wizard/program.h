@@ -7,13 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "history/download_recorder.h"
 #include "link/qt/port_list.h"
-#include "link/qt/logind_inhibitor.h"
-#include "link/qt/qt_platform.h"
-#include "link/qt/stop_signals.h"
-#include "link/qt/trace_writer.h"
-#include "session/world.h"
+#include "link/qt/qt_front_end.h"
 #include "ui/common/qt_dialogs.h"
 #include "ui/wizard/frm_main.h"
 #include "ui/wizard/front_call.h"
@@ -35,7 +30,7 @@ struct ProgramOptions {
     std::string frontSocket;
 };
 
-class Program : public QtPlatform, public World {
+class Program : public QtFrontEnd {
 public:
     explicit Program(const ProgramOptions& options);
     ~Program();
@@ -51,13 +46,7 @@ public:
     const std::string programFolder;
     const std::string userDataFolder;
     QtDialogs dialogs;
-    std::unique_ptr<TraceWriter> trace;
-    std::unique_ptr<DownloadRecorder> recorder;
-    LogindInhibitor inhibitor;
     std::unique_ptr<FrmMain> window;
-    // SIGTERM (a logout), SIGINT and SIGHUP end the program through the unload step, without
-    // the question a close in the middle of a transfer asks: recorded as cancelled.
-    std::unique_ptr<StopSignals> stopSignals;
     FrontCall front;
 
 private:
