@@ -26,52 +26,27 @@ enum ExitStatus : int {
 };
 
 // The events of --json: one object a line, its kind in "event".
-enum class RunEvent {
-    Start,
-    Identified,
-    Message,
-    Ask,
-    Question,
-    Progress,
-    Resend,
-    Timeout,
-    Restart,
-    End,
-    Check,
-    Port
-};
-inline constexpr std::array<std::pair<RunEvent, const char*>, 12> kRunEvents = {
-    {{RunEvent::Start, "start"},
-     {RunEvent::Identified, "identified"},
-     {RunEvent::Message, "message"},
-     {RunEvent::Ask, "ask"},
-     {RunEvent::Question, "question"},
-     {RunEvent::Progress, "progress"},
-     {RunEvent::Resend, "resend"},
-     {RunEvent::Timeout, "timeout"},
-     {RunEvent::Restart, "restart"},
-     {RunEvent::End, "end"},
-     {RunEvent::Check, "check"},
-     {RunEvent::Port, "port"}}};
+enum class RunEvent { Start, Identified, Message, Ask, Question, Progress, Resend, Timeout, Restart, End, Check, Port };
+inline constexpr std::array<std::pair<RunEvent, const char*>, 12> kRunEvents = {{
+    {RunEvent::Start, "start"}, {RunEvent::Identified, "identified"}, {RunEvent::Message, "message"},
+    {RunEvent::Ask, "ask"}, {RunEvent::Question, "question"}, {RunEvent::Progress, "progress"},
+    {RunEvent::Resend, "resend"}, {RunEvent::Timeout, "timeout"}, {RunEvent::Restart, "restart"},
+    {RunEvent::End, "end"}, {RunEvent::Check, "check"}, {RunEvent::Port, "port"}}};
 
 // The questions a run asks, by the short names its "ask" and "question" events give them.
-inline constexpr std::array<std::pair<QuestionId, const char*>, 5> kRunQuestions = {{{QuestionId::Hardware, "hardware"},
-                                                                                   {QuestionId::Newer, "newer"},
-                                                                                   {QuestionId::Start, "start"},
-                                                                                   {QuestionId::Quit, "quit"},
-                                                                                   {QuestionId::Other, "other"}}};
+inline constexpr std::array<std::pair<QuestionId, const char*>, 5> kRunQuestions = {{
+    {QuestionId::Hardware, "hardware"}, {QuestionId::Newer, "newer"}, {QuestionId::Start, "start"},
+    {QuestionId::Quit, "quit"}, {QuestionId::Other, "other"}}};
 
+// A kind's name, and the kind a name gives (none for a name the table does not hold).
 template <class E, std::size_t N>
 constexpr const char* NameOf(const std::array<std::pair<E, const char*>, N>& table, E e) {
-    for (const auto& [k, name] : table)
-        if (k == e) return name;
+    for (const auto& [k, name] : table) if (k == e) return name;
     return "";
 }
 template <class E, std::size_t N>
-std::optional<E> Named(const std::array<std::pair<E, const char*>, N>& table,
-                       std::string_view name) {
-    for (const auto& [k, n] : table)
-        if (name == n) return k;
+std::optional<E> Named(const std::array<std::pair<E, const char*>, N>& table, std::string_view name) {
+    for (const auto& [k, n] : table) if (name == n) return k;
     return std::nullopt;
 }
 
