@@ -130,6 +130,30 @@ TEST(History_Record, ProblemsSaidOncePerAttemptAndNothingWritten) {
     EXPECT_TRUE(rows(d.path() + "/none.sqlite").empty());
 }
 
+// The record file moved, deleted or replaced while the program keeps it open: the attempt under
+// way says its row is gone instead of writing on into a file nobody will read, and the next
+// attempt goes into the file at the path (not into another program's file).
+TEST(History_Record, FileReplacedUnderTheOpenRecordIsNeverWrittenBlind) {
+    for (const auto& [how, said, nextRecorded] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"deleted", "is not there any more", true}, {"moved aside", "is not there any more", true}, {"replaced", "belongs to another program", false}}) {
+        gen::TempDir d;
+        const std::string path = d.path() + "/history.sqlite", aside = d.path() + "/aside.sqlite";
+        std::vector<std::string> warnings;
+        ServiceRecord record(path, [&](const std::string& w) { warnings.push_back(w); });
+        Attempt a = awkward(), b = awkward();
+        ASSERT_GT(a.id = record.start(a), 0);
+        how == "moved aside" ? std::filesystem::rename(path, aside) : (void)std::filesystem::remove(path);
+        if (how == "replaced") sql(path, "SELECT 1; CREATE TABLE notes (t TEXT); PRAGMA application_id = 1234;");
+        a.outcome = kOutcomeSuccess;
+        EXPECT_FALSE(record.update(a)) << how;
+        EXPECT_TRUE(warnings.size() == 1 && warnings[0].find(said) != std::string::npos) << how << ": " << warnings.size();
+        b.identity = "SN2";
+        EXPECT_EQ(record.start(b) > 0, nextRecorded) << how;
+        EXPECT_TRUE(!nextRecorded || (rows(path).size() == 1 && rows(path).front().identity == "SN2")) << how;
+        EXPECT_TRUE(how != "moved aside" || (rows(aside).size() == 1 && rows(aside).front().outcome != kOutcomeSuccess)) << how;
+    }
+}
+
 // What a download leaves in the record, by the outcome of the run that ended it.
 TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
     struct Case { std::string fault; bool portVanishes; std::string outcome; bool resent; int64_t restarts; std::string resendsByArea, restartsByArea, reason; };
