@@ -108,8 +108,7 @@ TEST(Record_Reader, LengthLimitsCutShortAndLastRecords) {
     for (const auto& [name, bytes, size] : cases) {
         FileSlot f;
         ASSERT_TRUE(f.open(dir.write("R.BIN", bytes)));
-        Bytes out;
-        EXPECT_EQ(ReadRecord(f, out) ? out.size() : 0u, size) << name;
+        EXPECT_EQ(ReadRecord(f).size(), size) << name;
     }
     const std::tuple<Bytes, const char*, bool> kinds[] = {  // unframed record, kind text, last
         {{0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF}, ":0001FF", true}, {gen::IntelRecord(0, 0x1234, {1, 2}), ":2123401", false},

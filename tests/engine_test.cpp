@@ -12,6 +12,7 @@ namespace {
 using test::SimWorld;
 
 const std::vector<uint8_t> kRecord = {0x00, 0x08, 0x3A, 0x02, 0x00, 0x10, 0x00, 0xAA, 0xBB, 0x99};
+const std::vector<uint8_t> kEndRecord = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
 const std::string kIdentity = "Quorvex,ZX917,SN0001234567,FW----------A.01.02";  // 46
 
 
@@ -23,12 +24,11 @@ TEST(Engine_Framing, EveryCommandGoesOutAsItShould) {
         w.engine.announce(Rev7("X.XX.XX"));
         for (const auto& [stage, step] : std::vector<std::pair<int16_t, int16_t>>{{0, 0}, {2, 0}, {3, 0}, {4, 0}, {4, 6}, {4, 8}, {8, 0}}) {
             if (stage == 3) w.engine.announce(Rev7("B.1"));  // padded with blanks on the line
-            if (step == 6) w.app.RecordBytes = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
+            if (step == 6) w.engine.holdRecord(kEndRecord);
             w.engine.RunStage(stage, step);
             ASSERT_TRUE(w.app.StepResult) << stage << "," << step;
         }
-        EXPECT_EQ(std::make_tuple(w.app.CurrentRevision.str(), w.app.AmpsSectionFlag, w.app.RecordBytes),
-                  std::make_tuple(std::string("A.01.02"), std::string("1"), std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(std::make_tuple(w.app.CurrentRevision.str(), w.app.AmpsSectionFlag), std::make_tuple(std::string("A.01.02"), std::string("1")));
         std::vector<std::string> sent;
         for (const auto& s : w.port.sent) sent.push_back(s.text());
         const std::vector<std::string> want = {
@@ -62,7 +62,7 @@ TEST(Engine_Framing, RebootWaitEndsAtTheFirstEvent) {
 // Arms the step as a run reaches it: the record and revision it sends, its first send.
 void start(SimWorld& w, int16_t stage, int16_t step) {
     w.engine.announce(Rev7("B.02.10"));
-    w.app.RecordBytes = step == 6 ? std::vector<uint8_t>{0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF} : kRecord;
+    w.engine.holdRecord(step == 6 ? kEndRecord : kRecord);
     std::tie(w.app.ScriptStage, w.app.ScriptStep) = std::make_pair(stage, step);
     w.engine.SendStep();
 }
@@ -160,10 +160,7 @@ TEST(Engine_Resends, MaintenanceResendFlipsParity) {
              {"9600,e,8,1", "9600,O,8,1"}, {"9600,o,8,1", "9600,E,8,1"}, {"19200,n,8,1", "19200,n,8,1"}}) {
         SCOPED_TRACE(user);
         SimWorld w({}, false);
-        w.port.setPortOpen(false);
-        w.port.setSettings(user);
-        w.port.setHandshaking(1);
-        w.port.setPortOpen(true);
+        w.port.setPortOpen(false), w.port.setSettings(user), w.port.setHandshaking(1), w.port.setPortOpen(true);
         w.engine.RunStage(2, 0);
         ASSERT_EQ(w.port.sent.size(), 2u);
         EXPECT_EQ(w.port.sent[0].settings, user);
@@ -186,14 +183,9 @@ TEST(Engine_Restart, GrantedTwiceInAnAreaElseAbortOrIgnored) {
         {3, 1, "RESTART:", 0, Abort},     {1, 0, "RESTART:", 0, Ignore},    {0, 2, "RESTART:*,", 0, Abort},
         {8, 1, "RESTART:RE", 0, Abort},   {8, 1, "RESTART:P2", 0, Ignore},
     };
-    gen::TempDir dir;
-    const std::string path = dir.write("F.HEX", std::string(100, 'x'));
     for (const auto& [stage, step, line, grantedBefore, outcome] : cases) {
         SCOPED_TRACE(std::to_string(stage) + "," + std::to_string(step) + " " + line);
         SimWorld w({}, false);
-        ASSERT_TRUE(w.file.open(path));
-        w.file.seek(60);
-        w.app.RestartPosition = 1;
         w.app.RestartCount = grantedBefore;
         start(w, stage, step);
         const int16_t armed = w.app.ScriptStep, maxResends = w.app.MaxResends;
@@ -202,7 +194,6 @@ TEST(Engine_Restart, GrantedTwiceInAnAreaElseAbortOrIgnored) {
         runUntil(w, 500);
         EXPECT_EQ(w.app.RestartRequested, outcome == Restart);
         EXPECT_EQ(w.app.ScriptStep, outcome == Ignore ? armed : int16_t{kNoRun});
-        EXPECT_EQ(w.file.nextPosition(), outcome == Restart ? 1 : 60);
         EXPECT_TRUE(outcome != Abort || !w.app.StepResult);
         if (outcome == Restart) {  // granted: echoed, counted, one more resend allowed
             EXPECT_EQ(std::make_tuple(w.app.RestartCount, w.app.MaxResends, w.app.StepResult, w.retry.enabled()),

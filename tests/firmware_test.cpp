@@ -34,8 +34,8 @@ InstrumentOptions withFault(const std::string& fault) {
 }
 
 void expectUserPortAndQuietTimers(const FirmwareRig& r) {
-    EXPECT_EQ(std::make_tuple(r.world.port.settings(), r.world.port.handshaking(), r.world.timer1.enabled(), r.world.file.isOpen()),
-              std::make_tuple(std::string("9600,n,8,1"), int16_t{0}, false, false));
+    EXPECT_EQ(std::make_tuple(r.world.port.settings(), r.world.port.handshaking(), r.world.timer1.enabled()),
+              std::make_tuple(std::string("9600,n,8,1"), int16_t{0}, false));
 }
 
 TEST(Identify_Outcomes, StagesRevisionAndPortSettings) {

@@ -179,9 +179,9 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
         const gen::Bytes file = test::DownloadFile("A.02.00", 6);
         ASSERT_TRUE(r.session.identify());
         r.choose(file);
-        ASSERT_TRUE(r.session.prepare());
+        ASSERT_TRUE(r.session.prepare(r.chosen));
         if (c.portVanishes) r.world.port.vanish(50);
-        const bool confirmed = r.session.execute();
+        const bool confirmed = r.session.execute(r.chosen);
         EXPECT_EQ(confirmed, c.outcome == kOutcomeSuccess);
         EXPECT_TRUE(r.warnings.empty());
         const auto read = rows(records.path() + "/h.sqlite");

@@ -43,10 +43,8 @@ TEST(Text_Rules, RevisionsFillersLengthsAndQuoting) {
         {"A. 3.50", 3.5}, {"A.1    ", 1.0}, {"AB", 0.0}, {"C.10.00", 10.0}, {"A.02.00", 2.0}};
     for (const auto& [text, value] : numbers) EXPECT_DOUBLE_EQ(RevisionNumber(text), value) << text;
     // The newer-or-equal warning compares the digits alone.
-    EXPECT_TRUE(CurrentIsNewerOrEqual(Rev7("A.02.00"), Rev7("B.01.00")));
-    EXPECT_FALSE(CurrentIsNewerOrEqual(Rev7("B.01.00"), Rev7("A.02.00")));
-    EXPECT_TRUE(CurrentIsNewerOrEqual(Rev7("A.01.02"), Rev7("A.01.02")));
-    EXPECT_FALSE(CurrentIsNewerOrEqual(Rev7("?.??.??"), Rev7("A.01.02")));
+    const std::tuple<const char*, const char*, bool> newer[] = {{"A.02.00", "B.01.00", true}, {"B.01.00", "A.02.00", false}, {"A.01.02", "A.01.02", true}, {"?.??.??", "A.01.02", false}};
+    for (const auto& [current, selected, warned] : newer) EXPECT_EQ(CurrentIsNewerOrEqual(Rev7(current), Rev7(selected)), warned) << current << " " << selected;
     // A double-byte character counts 2, a control character below 0x10 too.
     const std::pair<std::u32string, int> lengths[] = {{U"LONGNAME.HEX", 12}, {U"A\u00e9", 2}, {U"A\u65e5", 3}, {U"\x01", 2}};
     for (const auto& [text, n] : lengths) EXPECT_EQ(AnsiByteLength(text), n);

@@ -11,7 +11,6 @@
 namespace zx917 {
 
 void TerminalDialogs::critical(const std::string& text, const std::string& detail) {
-    ++criticals_;
     last_ = text;
     lastDetail_ = detail;
     if (onMessage) onMessage("critical", text, detail);

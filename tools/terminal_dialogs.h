@@ -21,7 +21,6 @@ public:
     void information(const std::string& text) override;
     void beep() override;
 
-    int criticalCount() const { return criticals_; }
     // After a stop: the messages the ending run would show stay unsaid, every question Cancel.
     void setQuiet(bool quiet) { quiet_ = quiet; }
     // This question is answered OK without asking: the engineer answered it beforehand.
@@ -43,7 +42,6 @@ private:
 
     bool assumeYes_;
     bool quiet_ = false;
-    int criticals_ = 0;
     std::string lastDetail_;
     bool declined_ = false;
     std::string last_;

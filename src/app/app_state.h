@@ -35,7 +35,6 @@ struct AppState {
     bool RestartRequested = false;
     int16_t RestartCount = 0;
     int32_t RestartPosition = 0;
-    std::vector<uint8_t> RecordBytes;
     std::string AmpsSectionFlag;
     int32_t ProgressCount = 0;
     int32_t DownloadFileLength = 0;

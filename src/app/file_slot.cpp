@@ -68,21 +68,13 @@ int FileSlot::peek() const {
     return (*bytes_)[static_cast<std::size_t>(pos_)];
 }
 
-bool FileSlot::readByte(uint8_t& b) {
-    const int c = next();
-    if (c < 0) return false;
-    b = static_cast<uint8_t>(c);
-    return true;
-}
-
-bool FileSlot::readBytes(std::size_t n, std::vector<uint8_t>& out) {
-    if (!bytes_) return false;
+std::span<const uint8_t> FileSlot::take(std::size_t n) {
+    if (!bytes_) return {};
     const int64_t left = pos_ < length() ? length() - pos_ : 0;
     const std::size_t got = std::min<std::size_t>(n, static_cast<std::size_t>(left));
-    const auto from = bytes_->begin() + static_cast<std::ptrdiff_t>(pos_);
-    out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(got));
+    const auto view = std::span<const uint8_t>(*bytes_).subspan(static_cast<std::size_t>(pos_), got);
     pos_ += static_cast<int64_t>(got);
-    return got == n;
+    return view;
 }
 
 bool FileSlot::readLine(std::string& line) {

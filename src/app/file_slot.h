@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,17 +34,14 @@ public:
     const std::shared_ptr<const FileBytes>& bytes() const { return bytes_; }
 
     int64_t length() const { return bytes_ ? static_cast<int64_t>(bytes_->size()) : 0; }
-    // 1-based position of the next byte to read.
-    int64_t nextPosition() const { return pos_ + 1; }
     // Bytes from the start of the file up to the last byte read.
     int64_t bytesRead() const { return pos_; }
-    bool atEnd() const { return pos_ >= length(); }
     // Moves so that the next read takes the byte at 1-based position pos1.
     bool seek(int64_t pos1);
 
-    bool readByte(uint8_t& b);
-    // Reads exactly n bytes into out (appended); false when the file ends first.
-    bool readBytes(std::size_t n, std::vector<uint8_t>& out);
+    // The next n bytes as a view of the file's own, moving past them; fewer when the file ends
+    // first.
+    std::span<const uint8_t> take(std::size_t n);
     // A line runs to the next CR; an LF right after it is consumed. False at the end of the file.
     bool readLine(std::string& line);
     // A delimited text field: it ends at a comma or at the end of its line, and a field that

@@ -5,7 +5,7 @@
 
 namespace zx917 {
 
-bool RecordChecksumOk(const std::vector<uint8_t>& record) {
+bool RecordChecksumOk(std::span<const uint8_t> record) {
     if (record.size() < 3) return false;
     unsigned sum = 0;
     if (record[2] == 0x3A) {
@@ -42,7 +42,6 @@ FileScan ScanDownloadFile(FileSlot& file, bool verifyChecksums) {
         scan.error = "could not open the file";
         return scan;
     }
-    std::vector<uint8_t> record;
     for (const Section& s : SectionTable) {
         std::string name(s.tag);
         name.pop_back();  // drop the colon
@@ -55,7 +54,8 @@ FileScan ScanDownloadFile(FileSlot& file, bool verifyChecksums) {
         SectionScan sec{name};
         for (;;) {
             const int64_t at = file.bytesRead();
-            if (!ReadRecord(file, record)) {
+            const auto record = ReadRecord(file);
+            if (record.empty()) {
                 scan.error = "record cut short or length out of range";
                 scan.offset = at;
                 return scan;

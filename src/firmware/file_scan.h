@@ -30,6 +30,6 @@ FileScan ScanDownloadFile(FileSlot& file, bool verifyChecksums);
 FileScan ScanDownloadFile(const std::string& path, bool verifyChecksums);
 
 // True when the record (length bytes included) carries a valid Intel HEX or S-record checksum.
-bool RecordChecksumOk(const std::vector<uint8_t>& record);
+bool RecordChecksumOk(std::span<const uint8_t> record);
 
 }  // namespace zx917

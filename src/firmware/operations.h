@@ -21,7 +21,6 @@ struct FirmwareParts {
     AppState& app;
     const TextTables& texts;
     Dialogs& dialogs;
-    FileSlot& file;
     Engine& engine;
     SerialPort& port;
     Timer& timer1;
@@ -67,7 +66,7 @@ public:
     int32_t EstimatedTime = 0;
 
 private:
-    bool sendSection(const Section& section, int32_t& shown);
+    bool sendSection(const Section& section, const FileBytes& bytes, FileSlot& file, int32_t& shown);
     void recordRefresh(int32_t n);
     void programmingRefresh();
     void restoreUserPort();

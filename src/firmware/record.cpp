@@ -12,12 +12,12 @@ bool FindSectionMarker(FileSlot& file, const char* markerPattern) {
     return false;
 }
 
-bool ReadRecord(FileSlot& file, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    if (!file.readBytes(2, bytes)) return false;
-    const int n = bytes[0] * 256 + bytes[1];
-    if (n < kMinRecordLength || n > kMaxRecordLength) return false;
-    return file.readBytes(static_cast<std::size_t>(n), bytes);
+std::span<const uint8_t> ReadRecord(FileSlot& file) {
+    const auto length = file.take(2);
+    if (length.size() < 2) return {};
+    const std::size_t n = length[0] * 256u + length[1];
+    if (n < kMinRecordLength || n > kMaxRecordLength || file.take(n).size() < n) return {};
+    return {length.data(), n + 2};
 }
 
 std::string RecordKindText(std::span<const uint8_t> bytes) {

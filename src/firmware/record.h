@@ -17,9 +17,9 @@ inline constexpr int kMaxRecordLength = 32767;
 // file ends first.
 bool FindSectionMarker(FileSlot& file, const char* markerPattern);
 
-// Reads one record, length bytes included, into bytes. False on a read failure: the file ends
-// inside the record, or N is out of range.
-bool ReadRecord(FileSlot& file, std::vector<uint8_t>& bytes);
+// Reads one record, length bytes included, as a view of the file's bytes. Empty when the file
+// ends inside the record or N is out of range.
+std::span<const uint8_t> ReadRecord(FileSlot& file);
 
 // The kind text of a record (length bytes included in `bytes`): its first six bytes, 0x3A as
 // ":", 0x53 as "S", every other byte in upper-case hexadecimal without a leading zero.

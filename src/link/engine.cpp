@@ -12,7 +12,6 @@ Engine::Engine(const EngineParts& p)
       rsRetry_(p.rsRetry),
       timer1_(p.timer1),
       pump_(p.pump),
-      file_(p.file),
       nowMs_(p.nowMs ? p.nowMs : [] {
           return std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now().time_since_epoch())
@@ -40,6 +39,13 @@ void Engine::stop(const std::string& why) {
     stopped_ = true;
     app_.WaitTicks = 0;  // the restart wait and the DSR recovery end at their next turn
     if (running()) endRun(RunEnd::Stopped, why);
+}
+
+void Engine::SendRecord(std::span<const uint8_t> fileBytes, std::size_t at, std::size_t length,
+                        const std::function<void()>& onTurn) {
+    holdRecord(fileBytes.subspan(at, length));
+    RunCurrentStep(onTurn);
+    record_ = {};  // the caller's bytes are not held beyond the run
 }
 
 void Engine::RunCurrentStep(const std::function<void()>& onTurn) {

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <vector>
 #include <string>
 
 #include "app/app_state.h"
-#include "app/file_slot.h"
 #include "link/command_script.h"
 #include "link/event_pump.h"
 #include "link/serial_port.h"
@@ -43,7 +43,6 @@ struct EngineParts {
     Timer& rsRetry;  // 1000 ms: waits
     Timer& timer1;   // 100 ms: progress while an area is programmed
     EventPump& pump;
-    FileSlot& file;  // the download file, rewound on a restart
     // Milliseconds on a steady clock, for the round trips of records; the real one when empty.
     std::function<int64_t()> nowMs;
 };
@@ -74,6 +73,13 @@ public:
     void RunStage(int16_t stage, int16_t step, const std::function<void()>& onTurn = {});
     // Sends the step already set up and waits for the run to end.
     void RunCurrentStep(const std::function<void()>& onTurn = {});
+    // Sends the record that lies at [at, at + length) of the download file's bytes as the step
+    // already set up, and waits for the run to end. Resends send those bytes again: the caller
+    // keeps them until then.
+    void SendRecord(std::span<const uint8_t> fileBytes, std::size_t at, std::size_t length,
+                    const std::function<void()>& onTurn = {});
+    // The record the record steps send, without a run (a test arming a step by hand).
+    void holdRecord(std::span<const uint8_t> record) { record_ = record; }
     // Turns the event loop until the run in progress has ended.
     void WaitForRunEnd(const std::function<void()>& onTurn = {});
 
@@ -123,7 +129,7 @@ private:
     // The further check of a line that matched the step's answer.
     bool checkAnswer(const ScriptEntry& e);
     bool sendText(const std::string& text);
-    bool sendBytes(const std::vector<uint8_t>& bytes);
+    bool sendBytes(std::span<const uint8_t> bytes);
     bool reopenForResend();
     bool restartWait();
     void sendBranch();
@@ -143,7 +149,6 @@ private:
     Timer& rsRetry_;
     Timer& timer1_;
     EventPump& pump_;
-    FileSlot& file_;
     bool resending_ = false;  // SendStep called by Retry_Timer for a resend
     // The settings of the last resend of "MAINTENANCE:DOWNLOAD", at the flipped parity; empty
     // when the line has not been flipped in this run.
@@ -153,6 +158,7 @@ private:
     uint64_t runEnds_ = 0;  // counts the ends of runs, so that a caller sees one happen
     std::function<int64_t()> nowMs_;
     int64_t recordSentAt_ = -1;  // the first send of the data record awaiting its answer
+    std::span<const uint8_t> record_;  // the record the record steps send
     bool stopped_ = false;
 };
 

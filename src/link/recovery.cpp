@@ -84,7 +84,6 @@ void Engine::restartArea(const std::string& request) {
         failPort("could not echo the restart: " + port_.errorText());
         return;
     }
-    if (file_.isOpen()) file_.seek(app_.RestartPosition);
     ++app_.RestartCount;
     ++app_.MaxResends;
     app_.RestartRequested = true;

@@ -62,15 +62,15 @@ bool Engine::sendCommand(const ScriptEntry& e, bool first) {
             break;
         case StepKind::Record:
         case StepKind::LastRecord: {
-            const bool sent = sendBytes(app_.RecordBytes);
+            const bool sent = sendBytes(record_);
             if (sent && first) ++log_.recordsSent;
             if (sent && first && e.kind == StepKind::Record) recordSentAt_ = nowMs_();
             if (sent && e.kind == StepKind::LastRecord) timer1_.setEnabled(true);
             return sent;
         }
         case StepKind::EndArea: {
-            app_.RecordBytes.assign(2, 0);
-            const bool sent = sendBytes(app_.RecordBytes);
+            static constexpr uint8_t kEndOfArea[2] = {0, 0};
+            const bool sent = sendBytes(kEndOfArea);
             timer1_.setEnabled(false);
             return sent;
         }
@@ -85,8 +85,8 @@ bool Engine::sendText(const std::string& text) {
     return false;
 }
 
-bool Engine::sendBytes(const std::vector<uint8_t>& bytes) {
-    if (port_.output(std::span<const uint8_t>(bytes))) return true;
+bool Engine::sendBytes(std::span<const uint8_t> bytes) {
+    if (port_.output(bytes)) return true;
     failPort("could not send: " + port_.errorText());
     return false;
 }

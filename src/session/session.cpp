@@ -31,7 +31,6 @@ Session::Session(const SessionParts& p)
       ops_(FirmwareParts{.app = p.world.app,
                          .texts = p.world.texts,
                          .dialogs = p.dialogs,
-                         .file = p.world.file,
                          .engine = p.world.engine,
                          .port = p.world.platform.port,
                          .timer1 = p.world.platform.timer1,
@@ -54,7 +53,6 @@ bool Session::identify(bool enterDownloadMode) {
 }
 
 void Session::choose(const ChosenFile& file) {
-    chosen_ = file;
     MirrorChoice(world_.app, file);
     if (recorder_ && file.bytes) {
         // The record names the file as it is on disk, not as the chooser shows it (upper case).
@@ -65,30 +63,26 @@ void Session::choose(const ChosenFile& file) {
 }
 
 void Session::forget(const std::string& hexFolder) {
-    chosen_.reset();
     MirrorForgotten(world_.app, hexFolder);
 }
 
-bool Session::confirmNewerOrEqual() {
-    const AppState& app = world_.app;
-    return !CurrentIsNewerOrEqual(app.CurrentRevision, app.SelectedRevision) ||
+bool Session::confirmNewerOrEqual(const ChosenFile& file) {
+    return !CurrentIsNewerOrEqual(world_.app.CurrentRevision, file.revision) ||
            dialogs_.question(QuestionId::Newer, world_.texts.MessageTable[kMsgCurrentIsNewer], true);
 }
 
-bool Session::prepare() {
-    if (!chosen_) return false;
-    return ops_.PrepareDownload(*chosen_);
+bool Session::prepare(const ChosenFile& file) {
+    return ops_.PrepareDownload(file);
 }
 
-bool Session::execute() {
-    if (!chosen_) return false;
+bool Session::execute(const ChosenFile& file) {
     if (recorder_) recorder_->update();  // what a transfer cut short leaves behind
     transferring_ = true;
     if (inhibitor_) {
-        inhibitor_->hold("writing firmware " + StripFillers(chosen_->revision.str()) +
+        inhibitor_->hold("writing firmware " + StripFillers(file.revision.str()) +
                          " into the ZX917 on " + world_.platform.port.device());
     }
-    const bool confirmed = ops_.StartDownload(*chosen_);
+    const bool confirmed = ops_.StartDownload(file);
     transferring_ = false;
     if (inhibitor_) inhibitor_->release();  // also when nothing was sent
     return confirmed;
@@ -103,10 +97,9 @@ void Session::interrupt(const std::string& why) {
     world_.engine.stop(why);
 }
 
-std::string Session::chosenFileWords() const {
-    if (!chosen_) return {};
-    return "The file " + std::filesystem::path(chosen_->path).filename().string() + ", revision " +
-           StripFillers(chosen_->revision.str()) + ".";
+std::string ChosenFileWords(const ChosenFile& file) {
+    return "The file " + std::filesystem::path(file.path).filename().string() + ", revision " +
+           StripFillers(file.revision.str()) + ".";
 }
 
 std::string Session::instrumentState() const {

@@ -1,9 +1,9 @@
 // One download road for the wizard and the command line: identify the instrument, take the
-// chosen file as a value, prepare (the estimate), execute (the outcome), cancel. It keeps the
-// service record: one attempt from the start of an identification to its end.
+// chosen file, prepare (the estimate), execute (the outcome), cancel. The chosen file is a value
+// the front end holds and hands to every step. The road keeps the service record: one attempt
+// from the start of an identification to its end.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "app/dialogs.h"
@@ -30,6 +30,8 @@ struct SessionParts {
 // this folder next time.
 void MirrorChoice(AppState& app, const ChosenFile& file);
 void MirrorForgotten(AppState& app, const std::string& hexFolder);
+// The chosen file as the question before the start names it: its name and revision.
+std::string ChosenFileWords(const ChosenFile& file);
 
 class Session {
 public:
@@ -45,18 +47,17 @@ public:
     // The file the chooser (or the command line) accepted: the shared state's fields mirror it,
     // and the attempt holds its name, size and SHA-256.
     void choose(const ChosenFile& file);
-    // The chooser forgot the previous choice (its start folder was gone): the choice is empty
+    // The chooser forgot the previous choice (its start folder was gone): the mirrors are empty
     // and the chooser starts in this folder next time.
     void forget(const std::string& hexFolder);
-    const std::optional<ChosenFile>& chosen() const { return chosen_; }
 
     // The warning before the confirmation page: true to go on (no warning, or OK).
-    bool confirmNewerOrEqual();
-    // The chosen file checked again and the estimate shown; false back on page 2.
-    bool prepare();
-    // The download of the chosen file; true when the instrument confirmed the new revision.
-    // The attempt ends with the run, before its message is shown.
-    bool execute();
+    bool confirmNewerOrEqual(const ChosenFile& file);
+    // The file checked again and the estimate shown; false back on page 2.
+    bool prepare(const ChosenFile& file);
+    // The download of the file; true when the instrument confirmed the new revision. The
+    // attempt ends with the run, before its message is shown.
+    bool execute(const ChosenFile& file);
     // The engineer stops (a question declined and the program left, the window closed, the
     // program interrupted): an attempt still open ends as cancelled.
     void cancel();
@@ -66,9 +67,6 @@ public:
     bool interrupted() const { return interrupted_; }
     // What the instrument is left in, in one line for the engineer.
     std::string instrumentState() const;
-    // The chosen file as the question before the start names it: its name and revision.
-    std::string chosenFileWords() const;
-    bool attemptOpen() const { return recorder_ != nullptr && recorder_->inProgress(); }
     // From Execute until the run has ended (before its message is shown).
     bool transferring() const { return transferring_; }
 
@@ -83,7 +81,6 @@ private:
     DownloadRecorder* recorder_;
     SleepInhibitor* inhibitor_;
     FirmwareOperations ops_;
-    std::optional<ChosenFile> chosen_;
     bool transferring_ = false;
     bool interrupted_ = false;
 };

@@ -13,7 +13,6 @@ World::World(const Platform& p)
                          .rsRetry = p.rsRetry,
                          .timer1 = p.timer1,
                          .pump = p.pump,
-                         .file = file,
                          .nowMs = p.nowMs}) {}
 
 void World::Load() {

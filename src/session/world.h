@@ -1,5 +1,5 @@
 // The engine's world, built in one place for the wizard, the command line and the tests: the
-// shared state, the text tables, the command script, the file slot and the engine, over the
+// shared state, the text tables, the command script and the engine, over the
 // platform's serial port, three timers and event pump.
 #pragma once
 
@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/file_slot.h"
 #include "app/texts.h"
 #include "link/command_script.h"
 #include "link/engine.h"
@@ -45,7 +44,6 @@ public:
     AppState app;
     TextTables texts;
     CommandScript script;
-    FileSlot file;
     const Platform platform;
     Engine engine;
 };

@@ -50,10 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The transfer's reading: every section's marker, then records up to the last one.
     if (!file.open(scratch())) return 0;
-    std::vector<uint8_t> record;
     for (const zx917::Section& s : zx917::SectionTable) {
         if (!zx917::FindSectionMarker(file, s.marker)) break;
-        while (zx917::ReadRecord(file, record)) {
+        for (auto record = zx917::ReadRecord(file); !record.empty(); record = zx917::ReadRecord(file)) {
             if (record.size() < 8 || record.size() > 32769) __builtin_trap();
             if (zx917::IsLastRecordKind(zx917::RecordKindText(record))) break;
         }

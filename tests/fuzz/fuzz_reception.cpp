@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.pump.limitMs = 2'000'000;
     w.engine.announce(zx917::Rev7("A.01.02"));
     w.app.Terminator = data[2] % 3 == 0 ? "\r\n" : data[2] % 3 == 1 ? "\r" : "\n";
-    w.app.RecordBytes = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
+    static const uint8_t kEndRecord[] = {0x00, 0x06, 0x3A, 0x00, 0x00, 0x00, 0x01, 0xFF};
+    w.engine.holdRecord(kEndRecord);
     // A run starts only at a step that has a command, as the callers start them.
     int16_t stage = static_cast<int16_t>(data[0] % 9);
     int16_t step = static_cast<int16_t>(data[1] % 10);

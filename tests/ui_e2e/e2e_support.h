@@ -58,7 +58,6 @@ public:
     }
     ~SimProcess() { stop(); }
     bool ready() const { return std::filesystem::exists(link_); }
-    void pull() { proc_.kill(), proc_.waitForFinished(5000); }  // as when the adapter is pulled
     const std::string& link() const { return link_; }
     // Ends the simulator and returns its report.
     std::string stop() {
@@ -156,13 +155,8 @@ struct E2e {
     E2e(const PortSources& ports, int tickMs) {
         for (const char* f : {"ZX917A.HLP", "Filemove.avi"})
             std::filesystem::copy_file(kProgramDir + "/" + f, folder.path() + "/" + f);
-        ui::ProgramOptions o;
-        o.programFolder = folder.path();
-        o.traceFile = folder.path() + "/trace.txt";
-        o.historyPath = folder.path() + "/history.sqlite";
-        o.tickMs = tickMs;
-        o.comSources = ports;
-        program = std::make_unique<ui::Program>(o);
+        program = std::make_unique<ui::Program>(ui::ProgramOptions{.programFolder = folder.path(), .userDataFolder = {}, .traceFile = folder.path() + "/trace.txt",
+            .historyPath = folder.path() + "/history.sqlite", .tickMs = tickMs, .comSources = ports, .frontSocket = {}});
         program->endProcess = [this] { ++ended; };
         program->Main();
     }
@@ -178,8 +172,7 @@ struct E2e {
             click(w().CmdNext[page]);
             if (auto r = waitPage(page + 1); !r) return r;
         }
-        w().session().choose(ChosenAs(file, "NEW.HEX", "A.02.00", *ReadWholeFile(file)));
-        w().CmdNext[2]->setEnabled(true);
+        w().TakeChoice({.opened = ChosenAs(file, "NEW.HEX", "A.02.00", *ReadWholeFile(file))});
         click(w().CmdNext[2]);
         return waitPage(3);
     }

@@ -156,6 +156,35 @@ public:
 
     FirmwareOperations& operations() { return session->operations(); }
 
+    // Declined or refused once the instrument was identified: the port put back, the attempt
+    // cancelled.
+    int stop(int status) {
+        putPortBack();
+        session->cancel();
+        return finish(status, "cancelled");
+    }
+
+    // From the choice on: the newer-or-equal warning, the estimate, "start?", the transfer.
+    int download(const ChosenFile& chosen) {
+        session->choose(chosen);
+        if (!json.on()) {
+            std::cout << "new revision: " << Latin1ToUtf8(StripFillers(chosen.revision.str())) << " ("
+                      << chosen.name << ")\n";
+        }
+        if (!session->confirmNewerOrEqual(chosen)) return stop(kExitDeclined);
+        if (!session->prepare(chosen)) return stop(kExitRefused);
+        if (!json.on()) std::cout << "download time: " << view.estimate << std::endl;
+        if (!dialogs.question(QuestionId::Start, texts.QuestionTable[kQstStart], false, ChosenFileWords(chosen))) return stop(kExitDeclined);
+        const bool ok = session->execute(chosen);
+        if (ok && !json.on()) std::cout << "Download successfully completed." << std::endl;
+        close();
+        if (ok) return finish(kExitSuccess, "success");
+        // Nothing sent because the file changed since its check: refused, as at the estimate.
+        if (view.lastPage == 2) return stop(kExitRefused);
+        const LineLog& line = engine.lineLog();
+        return finish(line.portLost ? kExitPort : kExitFailed, stoppedBy != 0 ? "cancelled" : OutcomeOf(false, line));
+    }
+
     // The end of the command: the one line a stop or a download mode left behind deserves,
     // the end event, and the exit status.
     int finish(int status, const std::string& outcome) {
@@ -254,12 +283,6 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     if (const auto none = namesNoPort("download", o)) return *none;
     qtCore();
     Cli s(o, "download", true);
-    Session& session = *s.session;
-    auto stop = [&](int status) {
-        s.putPortBack();
-        session.cancel();
-        return s.finish(status, status == kExitSuccess ? "success" : "cancelled");
-    };
     // The file is checked before the port is opened: a file refused never touches the
     // instrument (identifying it puts it into its download mode). A file pinned by its SHA-256
     // that no longer has it is refused the same way.
@@ -274,33 +297,16 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     }
     if (const auto failed = s.identify(true)) {
         s.putPortBack();
-        session.cancel();
+        s.session->cancel();
         return s.finish(*failed, "failed");
     }
     printRevision(s);
     // The hardware question needs the instrument's revision: asked once it is known.
     if (NeedsHardwareChange(s.app.CurrentRevision, checked->revision)) {
         s.dialogs.beep();
-        if (!s.dialogs.question(QuestionId::Hardware, s.texts.MessageTable[kMsgHardwareChange], true)) return stop(kExitDeclined);
+        if (!s.dialogs.question(QuestionId::Hardware, s.texts.MessageTable[kMsgHardwareChange], true)) return s.stop(kExitDeclined);
     }
-    session.choose(ChosenFrom(*checked, path.parent_path().string(), path.filename().string(), path.string()));
-    if (!o.json) {
-        std::cout << "new revision: " << Latin1ToUtf8(StripFillers(checked->revision.str())) << " ("
-                  << path.filename().string() << ")\n";
-    }
-    if (!session.confirmNewerOrEqual()) return stop(kExitDeclined);
-    if (!session.prepare()) return stop(kExitRefused);
-    if (!o.json) std::cout << "download time: " << s.view.estimate << std::endl;
-    if (!s.dialogs.question(QuestionId::Start, s.texts.QuestionTable[kQstStart], false, session.chosenFileWords())) return stop(kExitDeclined);
-    const bool ok = session.execute();
-    if (ok && !o.json) std::cout << "Download successfully completed." << std::endl;
-    s.close();
-    if (ok) return s.finish(kExitSuccess, "success");
-    // Nothing sent because the file changed since its check: refused, as at the estimate.
-    if (s.view.lastPage == 2) return stop(kExitRefused);
-    const LineLog& line = s.engine.lineLog();
-    return s.finish(line.portLost ? kExitPort : kExitFailed,
-                    s.stoppedBy != 0 ? "cancelled" : OutcomeOf(false, line));
+    return s.download(ChosenFrom(*checked, path.parent_path().string(), path.filename().string(), path.string()));
 }
 
 }  // namespace zx917

@@ -87,7 +87,6 @@ public:
     bool rebooted() const { return rebooted_; }
     // "REVC" confirmed the announced revision and "REBOOT" was answered.
     bool confirmed() const { return confirmed_; }
-    int restartsSent() const { return restartsSent_; }
     std::string reportJson() const;
 
     // The transfer window, from "REVD" with the new revision to "CLOSE": its length, the bytes

@@ -15,9 +15,8 @@ std::string AddExpectation(const std::string& report, const Instrument& inst,
     for (const Section& s : SectionTable) {
         const std::string area = std::string("P") + s.area.select[2];
         std::vector<std::vector<uint8_t>> want;
-        std::vector<uint8_t> rec;
         if (opened && FindSectionMarker(file, s.marker)) {
-            while (ReadRecord(file, rec)) {
+            for (auto rec = ReadRecord(file); !rec.empty(); rec = ReadRecord(file)) {
                 want.emplace_back(rec.begin() + 2, rec.end());
                 if (IsLastRecordKind(RecordKindText(rec))) break;
             }

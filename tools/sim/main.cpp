@@ -13,6 +13,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/identity.h"
 #include "instrument/instrument.h"
@@ -64,26 +65,13 @@ int64_t msSince(Clock::time_point start) {
 }
 
 std::string baudText(speed_t s) {
-    switch (s) {
-        case B1200:
-            return "1200";
-        case B2400:
-            return "2400";
-        case B4800:
-            return "4800";
-        case B9600:
-            return "9600";
-        case B19200:
-            return "19200";
-        case B38400:
-            return "38400";
-        case B57600:
-            return "57600";
-        case B115200:
-            return "115200";
-        default:
-            return "?";
+    static constexpr std::pair<speed_t, const char*> kRates[] = {
+        {B1200, "1200"},   {B2400, "2400"},   {B4800, "4800"},   {B9600, "9600"},
+        {B19200, "19200"}, {B38400, "38400"}, {B57600, "57600"}, {B115200, "115200"}};
+    for (const auto& [speed, text] : kRates) {
+        if (speed == s) return text;
     }
+    return "?";
 }
 
 // The terminal's settings as a pseudo-terminal shows them: speed and stop bits are kept;

@@ -22,23 +22,9 @@ std::string withDetail(const std::string& why, const std::string& detail) {
 }  // namespace
 
 const char* StateWord(RowState state) {
-    switch (state) {
-        case RowState::Waiting:
-            return "waiting";
-        case RowState::Identifying:
-            return "identifying";
-        case RowState::Transferring:
-            return "transferring";
-        case RowState::Done:
-            return "done";
-        case RowState::Failed:
-            return "failed";
-        case RowState::Skipped:
-            return "skipped";
-        case RowState::Cancelled:
-            return "cancelled";
-    }
-    return "";
+    static constexpr const char* kWords[] = {"waiting", "identifying", "transferring", "done",
+                                             "failed",  "skipped",     "cancelled"};
+    return kWords[static_cast<int>(state)];
 }
 
 bool Idle(RowState state) {

@@ -9,6 +9,7 @@
 
 namespace zx917::station {
 
+// In the order of their words (StateWord).
 enum class RowState { Waiting, Identifying, Transferring, Done, Failed, Skipped, Cancelled };
 
 // The word a state shows as.

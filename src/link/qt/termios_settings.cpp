@@ -6,54 +6,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace zx917 {
 
 speed_t SpeedConstant(int baud) {
-    switch (baud) {
-        case 50:
-            return B50;
-        case 75:
-            return B75;
-        case 110:
-            return B110;
-        case 134:
-            return B134;
-        case 150:
-            return B150;
-        case 200:
-            return B200;
-        case 300:
-            return B300;
-        case 600:
-            return B600;
-        case 1200:
-            return B1200;
-        case 1800:
-            return B1800;
-        case 2400:
-            return B2400;
-        case 4800:
-            return B4800;
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-        case 230400:
-            return B230400;
-        case 460800:
-            return B460800;
-        case 921600:
-            return B921600;
-        default:
-            return 0;
+    static constexpr std::pair<int, speed_t> kSpeeds[] = {
+        {50, B50},       {75, B75},       {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},     {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    for (const auto& [rate, speed] : kSpeeds) {
+        if (rate == baud) return speed;
     }
+    return 0;
 }
 
 namespace {
@@ -64,17 +30,15 @@ const char* parityName(tcflag_t c) {
     return (c & PARODD) != 0 ? "odd" : "even";
 }
 
+constexpr std::pair<int, tcflag_t> kSizes[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+constexpr std::pair<char, tcflag_t> kParities[] = {
+    {'e', PARENB}, {'o', PARENB | PARODD}, {'m', PARENB | CMSPAR | PARODD}, {'s', PARENB | CMSPAR}};
+
 int sizeBits(tcflag_t c) {
-    switch (c & CSIZE) {
-        case CS5:
-            return 5;
-        case CS6:
-            return 6;
-        case CS7:
-            return 7;
-        default:
-            return 8;
+    for (const auto& [bits, flag] : kSizes) {
+        if ((c & CSIZE) == flag) return bits;
     }
+    return 8;
 }
 
 }  // namespace
@@ -88,35 +52,13 @@ Applied ApplyLineSettings(int fd, const LineSettings& s, int16_t handshaking, co
     ::cfsetospeed(&tio, speed);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     tio.c_cflag |= CREAD | CLOCAL;
-    switch (s.dataBits) {
-        case 5:
-            tio.c_cflag |= CS5;
-            break;
-        case 6:
-            tio.c_cflag |= CS6;
-            break;
-        case 7:
-            tio.c_cflag |= CS7;
-            break;
-        default:
-            tio.c_cflag |= CS8;
-            break;
+    tcflag_t size = CS8;
+    for (const auto& [bits, flag] : kSizes) {
+        if (bits == s.dataBits) size = flag;
     }
-    switch (s.parity) {
-        case 'e':
-            tio.c_cflag |= PARENB;
-            break;
-        case 'o':
-            tio.c_cflag |= PARENB | PARODD;
-            break;
-        case 'm':
-            tio.c_cflag |= PARENB | CMSPAR | PARODD;
-            break;
-        case 's':
-            tio.c_cflag |= PARENB | CMSPAR;
-            break;
-        default:
-            break;
+    tio.c_cflag |= size;
+    for (const auto& [parity, flags] : kParities) {
+        if (parity == s.parity) tio.c_cflag |= flags;
     }
     if (s.stopBits != "1") tio.c_cflag |= CSTOPB;  // Linux has no 1.5: two stop bits
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);

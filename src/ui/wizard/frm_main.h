@@ -69,6 +69,8 @@ public:
     void CmdExit_Click(int16_t index);
     void CmdHelp_Click(int16_t index);
     void CmdFirmSelect_Click();
+    // How the engineer left the chooser, on page 2: the file it accepted, or none.
+    void TakeChoice(const ChooserResult& result);
     void Form_Unload();
     // A second start of the program: this window, or the box over it, comes to the front.
     void bringToFront();
@@ -142,6 +144,7 @@ private:
 
     WizardParts p_;
     Session session_;
+    std::optional<ChosenFile> chosen_;  // the file the chooser accepted; none on a new page 2
     HelpViewer help_;
     EnterClicks enterClicks_;
     std::string helpFile_;

@@ -47,20 +47,20 @@ void FirmwareOperations::TransferFirmware(const std::shared_ptr<const FileBytes>
     shownMax_ = 0;
     int32_t shown = 0;
 
+    FileSlot file;
     if (!bytes) {
         engine.FailRun("no download file");
     } else {
-        p_.file.open(bytes);
+        file.open(bytes);
         engine.RunStage(kStageOpen, 0);
         for (int index = 0; app.StepResult && index < static_cast<int>(SectionTable.size());
              ++index) {
             if (app.AmpsSectionFlag == "0" && index == kAmpsSection) index = kAmpsSection + 1;
             engine.RunStage(SectionTable[index].area.stage, kStepSelect);
-            if (!app.StepResult || !sendSection(SectionTable[index], shown)) break;
+            if (!app.StepResult || !sendSection(SectionTable[index], *bytes, file, shown)) break;
             app.RestartCount = 0;
         }
     }
-    p_.file.close();
     // The byte count stops with the transfer, whichever way it ended.
     p_.timer1.setEnabled(false);
     if (app.StepResult) {
@@ -71,8 +71,10 @@ void FirmwareOperations::TransferFirmware(const std::shared_ptr<const FileBytes>
     restoreUserPort();
 }
 
-// Sends one section from its marker line; false when the transfer is to end.
-bool FirmwareOperations::sendSection(const Section& section, int32_t& shown) {
+// Sends one section from its marker line; false when the transfer is to end. The records go
+// on the line as views of the accepted bytes: what is sent is what the check read.
+bool FirmwareOperations::sendSection(const Section& section, const FileBytes& bytes, FileSlot& file,
+                                     int32_t& shown) {
     AppState& app = p_.app;
     Engine& engine = p_.engine;
     const auto onTurn = [this] {
@@ -80,7 +82,7 @@ bool FirmwareOperations::sendSection(const Section& section, int32_t& shown) {
     };
     for (;;) {  // entered again after a restart
         app.RestartRequested = false;
-        if (!FindSectionMarker(p_.file, section.marker)) {
+        if (!FindSectionMarker(file, section.marker)) {
             engine.FailRun(std::string("no marker line for ") + section.tag);
             return false;
         }
@@ -88,29 +90,34 @@ bool FirmwareOperations::sendSection(const Section& section, int32_t& shown) {
         bool restart = false;
         for (bool last = false; !last;) {
             app.ScriptStep = kStepRecord;
-            if (!ReadRecord(p_.file, app.RecordBytes)) {
+            const auto at = static_cast<std::size_t>(file.bytesRead());
+            const auto record = ReadRecord(file);
+            if (record.empty()) {
                 engine.FailRun("a record is cut short or its length is out of range");
                 return false;
             }
-            if (IsLastRecordKind(RecordKindText(app.RecordBytes))) {
+            if (IsLastRecordKind(RecordKindText(record))) {
                 app.ProgressCount = shown;
                 app.ScriptStep = kStepLastRecord;
                 last = true;
             }
-            engine.RunCurrentStep(onTurn);
+            engine.SendRecord(bytes, at, record.size(), onTurn);
             if (!app.StepResult) return false;
             if (app.RestartRequested) {
                 restart = true;
                 break;
             }
-            shown = static_cast<int32_t>(std::min<int64_t>(p_.file.bytesRead(), progressMax_));
+            shown = static_cast<int32_t>(std::min<int64_t>(file.bytesRead(), progressMax_));
             recordRefresh(shown);
         }
-        if (restart) continue;
-        app.ScriptStep = kStepEndArea;
-        engine.RunCurrentStep();
-        if (!app.StepResult) return false;
-        if (!app.RestartRequested) return true;
+        if (!restart) {
+            app.ScriptStep = kStepEndArea;
+            engine.RunCurrentStep();
+            if (!app.StepResult) return false;
+            if (!app.RestartRequested) return true;
+        }
+        // The area is sent again from its marker line.
+        file.seek(app.RestartPosition);
     }
 }
 

@@ -77,6 +77,7 @@ void FrmMain::CmdNext_Click(int16_t index) {
                 break;
             }
             // Any earlier file choice is forgotten: page 2 starts without one.
+            chosen_.reset();
             session_.forget(p_.world.app.HexFolder);
             CmdNext[2]->setEnabled(false);
             SetCaption(NewFirmInfo[2], " ");
@@ -84,14 +85,14 @@ void FrmMain::CmdNext_Click(int16_t index) {
             GoToPage(2);
             break;
         case 2:
-            if (!session_.confirmNewerOrEqual()) break;
+            if (!chosen_ || !session_.confirmNewerOrEqual(*chosen_)) break;
             GoToPage(3);
-            session_.prepare();
+            session_.prepare(*chosen_);
             break;
         case 3:
-            if (!p_.dialogs.question(QuestionId::Start, p_.world.texts.QuestionTable[kQstStart], false, session_.chosenFileWords())) break;
+            if (!chosen_ || !p_.dialogs.question(QuestionId::Start, p_.world.texts.QuestionTable[kQstStart], false, ChosenFileWords(*chosen_))) break;
             GoToPage(4);
-            session_.execute();
+            session_.execute(*chosen_);
             sayIfNotRecorded();
             break;
         case 5:
@@ -115,16 +116,22 @@ void FrmMain::CmdFirmSelect_Click() {
                                        .programFolder = p_.programFolder,
                                        .showHelp = [this](int32_t c) { help_.show(helpFile_, c, this); },
                                        .listFiles = {},
-                                       .previous = session_.chosen(),
+                                       .previous = chosen_,
                                        .downloadFolder = downloadFolder_},
                           this);
         chooser.Form_Load();
         chooser.exec();
         result = chooser.choice();
     }
+    TakeChoice(result);
+}
+
+void FrmMain::TakeChoice(const ChooserResult& result) {
     if (result.opened) {
-        session_.choose(*result.opened);
+        chosen_ = result.opened;
+        session_.choose(*chosen_);
     } else if (result.forgotten) {
+        chosen_.reset();
         session_.forget(p_.programFolder);
     }
     const QString revision = FromLatin1(StripFillers(p_.world.app.SelectedRevision.str()));
