@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     zx917::TextTables texts;
     zx917::InitMessages(texts);
     SilentDialogs dialogs;
+    const zx917::SignatureTrust trust;  // unsigned files taken
     for (int i = 1; i < argc; ++i) {
         bool ok = true;
         // About 400 MB read in all, whatever the file's size.
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
         const int rounds = static_cast<int>(std::max<std::uintmax_t>(2, 400'000'000 / size));
         const auto start = std::chrono::steady_clock::now();
         for (int r = 0; r < rounds; ++r) {
-            ok = zx917::AcceptDownloadFile({dialogs, texts}, argv[i]).has_value() && ok;
+            ok = zx917::AcceptDownloadFile({dialogs, texts, trust}, argv[i]).has_value() && ok;
         }
         const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
         std::printf("%s %d %.9f %ju\n", argv[i], ok ? 1 : 0, d.count() / rounds, size);

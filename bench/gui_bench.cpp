@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (!waitFor([&] { return w.currentPage() == 2; }, 120000)) return 1;
     // The file as the chooser's "&Open" leaves it.
     const auto path = std::filesystem::absolute(argv[2]);
-    const auto checked = zx917::AcceptDownloadFile({program.dialogs, program.texts}, path.string());
+    const auto checked = zx917::AcceptDownloadFile({program.dialogs, program.texts, program.trust}, path.string());
     if (!checked) return 1;
     w.session().choose(zx917::ChosenFrom(*checked, path.parent_path().string(), "BENCH.HEX", path.string()));
     w.CmdNext[2]->setEnabled(true);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "history/service_record.h"
-#include "history/sha256.h"
+#include "crypto/digests.h"
 
 namespace {
 

@@ -25,9 +25,10 @@ std::string padded(const std::string& header, std::size_t total, const std::stri
 
 struct Check {
     Check() { InitMessages(texts); }
-    auto operator()(const std::string& path, std::optional<Rev7> askAgainst = {}) { return CheckDownloadFile({dialogs, texts}, path, askAgainst); }
+    auto operator()(const std::string& path, std::optional<Rev7> askAgainst = {}) { return CheckDownloadFile({dialogs, texts, trust}, path, askAgainst); }
     std::vector<Shown> failure(int index) const { return {{"beep", ""}, {"critical", texts.MessageTable[index]}}; }
     test::FakeDialogs dialogs;
+    SignatureTrust trust;
     TextTables texts;
 };
 

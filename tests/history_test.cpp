@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "history/history_report.h"
-#include "history/sha256.h"
+#include "crypto/digests.h"
 #include "support/firmware_rig.h"
 
 namespace zx917 {
@@ -94,7 +94,7 @@ TEST(History_Record, ProblemsSaidOncePerAttemptAndNothingWritten) {
     const std::pair<std::string, const char*> cases[] = {  // SQL that makes the file, what is said
         {"", "plain is a file, so the folder"},
         {"garbage", "cannot be read"},
-        {"CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT);" + ours + " PRAGMA user_version = 3;", "newer version"},
+        {"CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT);" + ours + " PRAGMA user_version = 4;", "newer version"},
         {"CREATE TABLE notes (t TEXT); PRAGMA application_id = 1234;", "belongs to another program"},
         {"CREATE TABLE contacts (name TEXT);", "is not a service record of this program"},
         {"none", "no place"},
@@ -204,7 +204,7 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
 
 // A record of schema 1, as the first version of the program wrote it, is migrated in place by
 // the next write: every row kept, outcomes as tokens, a hash chain over all, our mark on it.
-TEST(History_Schema, OneToTwoInPlaceKeepsEveryRow) {
+TEST(History_Schema, OneToThreeInPlaceKeepsEveryRow) {
     gen::TempDir d;
     const std::string path = d.path() + "/history.sqlite";
     std::filesystem::copy_file(ZX917_TEST_DATA "/history-schema1.sqlite", path);
@@ -214,7 +214,7 @@ TEST(History_Schema, OneToTwoInPlaceKeepsEveryRow) {
     ServiceRecord record(path, [](const std::string& w) { ADD_FAILURE() << w; });
     Attempt a = awkward();
     ASSERT_GT(record.start(a), 0);
-    EXPECT_EQ(sql(path, "PRAGMA user_version") + " " + sql(path, "PRAGMA application_id"), "2 " + std::to_string(kHistoryApplicationId));
+    EXPECT_EQ(sql(path, "PRAGMA user_version") + " " + sql(path, "PRAGMA application_id"), "3 " + std::to_string(kHistoryApplicationId));
     const auto after = rows(path, {std::nullopt, "", ""});
     ASSERT_EQ(after.size(), 7u);
     std::vector<std::string> outcomes;

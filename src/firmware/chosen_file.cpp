@@ -10,7 +10,7 @@ bool ChosenFile::unchangedOnDisk() const {
 
 ChosenFile ChosenFrom(const CheckedFile& checked, std::string folder, std::string name, std::string path) {
     return ChosenFile{.folder = std::move(folder), .name = std::move(name), .path = std::move(path),
-                      .revision = checked.revision, .bytes = checked.bytes};
+                      .revision = checked.revision, .bytes = checked.bytes, .signature = checked.signature};
 }
 
 }  // namespace zx917

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/file_slot.h"
 #include "app/rev7.h"
+#include "firmware/signature_check.h"
 
 namespace zx917 {
 
@@ -18,6 +19,7 @@ struct CheckedFile {
     std::shared_ptr<const FileBytes> bytes;
     Rev7 revision;
     int32_t length = 0;
+    SignatureCheck signature;  // whose firmware it is, as its signature says
 };
 
 struct ChosenFile {
@@ -26,6 +28,7 @@ struct ChosenFile {
     std::string path;    // the real file
     Rev7 revision;
     std::shared_ptr<const FileBytes> bytes;  // what the check accepted
+    SignatureCheck signature;
 
     // True when the file at path still holds exactly the accepted bytes.
     bool unchangedOnDisk() const;

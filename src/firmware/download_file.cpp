@@ -80,7 +80,10 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
                                           std::to_string(scan.offset) + ": " + scan.error);
         }
     }
-    CheckedFile checked{file.bytes(), revision, static_cast<int32_t>(length)};
+    std::string why;
+    const auto signature = CheckSignature(p.trust, path, *file.bytes(), why);
+    if (!signature) return failNotDownload(p, path + ": " + why);
+    CheckedFile checked{file.bytes(), revision, static_cast<int32_t>(length), *signature};
     if (askAgainst && NeedsHardwareChange(*askAgainst, revision)) {
         p.dialogs.beep();
         if (!p.dialogs.question(QuestionId::Hardware, p.texts.MessageTable[kMsgHardwareChange], true)) return std::nullopt;

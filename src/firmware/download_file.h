@@ -36,12 +36,14 @@ inline constexpr const char* kEndMarkerPattern = "*EOF]*";
 struct FileCheckParts {
     Dialogs& dialogs;
     const TextTables& texts;
+    const SignatureTrust& trust;  // the keys and the policy the file's signature is held to
 };
 
 // The file read once and its header, revision and end marker checked; the value when it is a
 // download file and the engineer did not refuse the hardware change. With the instrument's
 // revision in `askAgainst`, a file for other hardware asks that question; without, never.
-// It writes nothing anywhere: the value is the result.
+// Its signature beside it is checked as well: one that does not hold refuses the file, and so
+// does none under the require policy. It writes nothing anywhere: the value is the result.
 std::optional<CheckedFile> CheckDownloadFile(const FileCheckParts& parts, const std::string& path,
                                              const std::optional<Rev7>& askAgainst = std::nullopt);
 

@@ -55,7 +55,7 @@ bool FirmwareOperations::ReadCurrentRevision(bool enterDownloadMode) {
 }
 
 bool FirmwareOperations::PrepareDownload(const ChosenFile& chosen) {
-    const auto checked = AcceptDownloadFile({p_.dialogs, p_.texts}, chosen.path);
+    const auto checked = AcceptDownloadFile({p_.dialogs, p_.texts, p_.trust}, chosen.path);
     if (checked && (!chosen.bytes || *checked->bytes != *chosen.bytes)) {
         // Copied or synced over since it was chosen: not the file the engineer accepted.
         p_.dialogs.beep();

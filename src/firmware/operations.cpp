@@ -18,6 +18,17 @@ bool FirmwareOperations::StartDownload(const ChosenFile& chosen) {
         p_.view.GoToPage(2);
         return false;
     }
+    // The signature once more, over the very bytes that go on the line.
+    std::string why;
+    const auto signature = CheckSignature(p_.trust, chosen.path, *chosen.bytes, why);
+    if (!signature || *signature != chosen.signature) {
+        p_.dialogs.beep();
+        p_.dialogs.critical(p_.texts.MessageTable[kMsgNotDownloadFile],
+                            chosen.path + ": " + (why.empty() ? "its signature changed since it was checked" : why) +
+                                "; nothing of it was sent.");
+        p_.view.GoToPage(2);
+        return false;
+    }
     progressMax_ = static_cast<int32_t>(chosen.bytes->size());
     // The REV commands announce the chosen file's revision, as its header writes it.
     p_.engine.announce(Rev7(StripFillers(chosen.revision.str())));

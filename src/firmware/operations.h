@@ -25,6 +25,7 @@ struct FirmwareParts {
     SerialPort& port;
     Timer& timer1;
     DownloadView& view;
+    const SignatureTrust& trust;
 };
 
 // Why a run ended, as the engine notes it ("time-out, given up: REVC"), in an engineer's words.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "history/sha256.h"
+#include "crypto/digests.h"
 
 namespace zx917 {
 
@@ -49,6 +49,8 @@ const Column kColumns[] = {
     {"reason",             "TEXT",                &A::reason,            C::Text,     2},
     {"pid",                "INTEGER",             &A::pid,               C::Number,   2},
     {"boot_id",            "TEXT",                &A::bootId,            C::Text,     2},
+    {"signature",          "TEXT",                &A::signature,         C::Text,     3},
+    {"signature_key_id",   "TEXT",                &A::signatureKeyId,    C::Text,     3},
     {"prev_hash",          "TEXT",                &A::prevHash,          C::Internal, 2, false},
     {"row_hash",           "TEXT",                &A::rowHash,           C::Internal, 2, false},
 };
@@ -89,6 +91,9 @@ std::string RowHash(const std::string& prevHash, const Attempt& a) {
     for (const Column& c : AttemptColumns()) {
         if (!c.chained) continue;
         const std::string v = ColumnText(a, c);
+        // A column added after the chain began counts once it holds something: the rows
+        // written before it keep their hashes.
+        if (c.since > 2 && v.empty()) continue;
         content += std::string(c.name) + ":" + std::to_string(v.size()) + ":" + v + "\n";
     }
     return Sha256Hex(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()));

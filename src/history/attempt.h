@@ -56,6 +56,8 @@ struct Attempt {
     // Who writes the row: a reader tells a live attempt from one whose process is gone.
     int64_t pid = 0;
     std::string bootId;
+    // Schema 3: the file's signature ("valid", "unsigned"; empty before schema 3) and its key.
+    std::string signature, signatureKeyId;
     // The hash chain: the previous row's hash and this row's own, over its content.
     std::string prevHash, rowHash;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/identity.h"
-#include "history/sha256.h"
+#include "crypto/digests.h"
 
 namespace zx917 {
 
@@ -147,12 +147,15 @@ void DownloadRecorder::gather() {
 }
 
 void DownloadRecorder::setFile(const std::string& name, const std::string& path,
-                               const std::string& announced, const FileBytes& bytes) {
+                               const std::string& announced, const FileBytes& bytes,
+                               const std::string& signature, const std::string& keyId) {
     attempt_.revisionAnnounced = announced;
     attempt_.fileName = name;
     attempt_.filePath = path;
     attempt_.fileSize = static_cast<int64_t>(bytes.size());
     attempt_.fileSha256 = Sha256Hex(bytes);
+    attempt_.signature = signature;
+    attempt_.signatureKeyId = keyId;
 }
 
 void DownloadRecorder::update() {

@@ -48,8 +48,9 @@ public:
     void begin();
     // The file chosen for this attempt and the revision it announces: its size and SHA-256 are
     // those of the accepted bytes, the ones sent.
+    // signature: "valid" or "unsigned", with the signing key's id.
     void setFile(const std::string& name, const std::string& path, const std::string& revision,
-                 const FileBytes& bytes);
+                 const FileBytes& bytes, const std::string& signature, const std::string& keyId);
     // What is known by now (the identification, the file) goes into the row.
     void update();
     // The attempt ended with this outcome.

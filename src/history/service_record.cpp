@@ -337,8 +337,16 @@ bool ServiceRecord::open() {
                                          when + " ON attempts WHEN NEW.outcome NOT IN (" + tokens +
                                          ") BEGIN SELECT RAISE(ABORT, 'outcome is not a token'); END");
             }
-            ok = ok && rechainFrom(0);
         }
+        if (ok && now < 3) {
+            // Schema 3: the file's signature and its key. Rows before it keep their hashes.
+            for (const Column* c : columnsOf(3)) {
+                if (c->since == 3)
+                    ok = ok && exec(db_, "ALTER TABLE attempts ADD COLUMN " + std::string(c->name) + " " + c->sqlType);
+            }
+        }
+        // Rows from before the chain are chained now, from the first, with every column there.
+        if (ok && now < 2) ok = rechainFrom(0);
         ok = ok && exec(db_, "PRAGMA application_id = " + std::to_string(kHistoryApplicationId)) &&
              exec(db_, "PRAGMA user_version = " + std::to_string(kHistorySchemaVersion)) &&
              exec(db_, "COMMIT");

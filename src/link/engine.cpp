@@ -45,7 +45,7 @@ void Engine::SendRecord(std::span<const uint8_t> fileBytes, std::size_t at, std:
                         const std::function<void()>& onTurn) {
     holdRecord(fileBytes.subspan(at, length));
     RunCurrentStep(onTurn);
-    record_ = {};  // the caller's bytes are not held beyond the run
+    recordBytes_ = {};  // the caller's bytes are not held beyond the run
 }
 
 void Engine::RunCurrentStep(const std::function<void()>& onTurn) {

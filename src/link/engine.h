@@ -79,7 +79,7 @@ public:
     void SendRecord(std::span<const uint8_t> fileBytes, std::size_t at, std::size_t length,
                     const std::function<void()>& onTurn = {});
     // The record the record steps send, without a run (a test arming a step by hand).
-    void holdRecord(std::span<const uint8_t> record) { record_ = record; }
+    void holdRecord(std::span<const uint8_t> record) { recordBytes_ = record; }
     // Turns the event loop until the run in progress has ended.
     void WaitForRunEnd(const std::function<void()>& onTurn = {});
 
@@ -158,7 +158,7 @@ private:
     uint64_t runEnds_ = 0;  // counts the ends of runs, so that a caller sees one happen
     std::function<int64_t()> nowMs_;
     int64_t recordSentAt_ = -1;  // the first send of the data record awaiting its answer
-    std::span<const uint8_t> record_;  // the record the record steps send
+    std::span<const uint8_t> recordBytes_;  // the record the record steps send
     bool stopped_ = false;
 };
 

@@ -62,7 +62,7 @@ bool Engine::sendCommand(const ScriptEntry& e, bool first) {
             break;
         case StepKind::Record:
         case StepKind::LastRecord: {
-            const bool sent = sendBytes(record_);
+            const bool sent = sendBytes(recordBytes_);
             if (sent && first) ++log_.recordsSent;
             if (sent && first && e.kind == StepKind::Record) recordSentAt_ = nowMs_();
             if (sent && e.kind == StepKind::LastRecord) timer1_.setEnabled(true);

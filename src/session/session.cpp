@@ -34,7 +34,8 @@ Session::Session(const SessionParts& p)
                          .engine = p.world.engine,
                          .port = p.world.platform.port,
                          .timer1 = p.world.platform.timer1,
-                         .view = p.view}) {
+                         .view = p.view,
+                         .trust = p.world.trust}) {
     ops_.identificationFailed = [this] { end(interrupted_ ? kOutcomeCancelled : kOutcomeFailed); };
     ops_.transferEnded = [this](bool confirmed) {
         transferring_ = false;
@@ -57,7 +58,8 @@ void Session::choose(const ChosenFile& file) {
     if (recorder_ && file.bytes) {
         // The record names the file as it is on disk, not as the chooser shows it (upper case).
         recorder_->setFile(std::filesystem::path(file.path).filename().string(), file.path,
-                           StripFillers(file.revision.str()), *file.bytes);
+                           StripFillers(file.revision.str()), *file.bytes, file.signature.stateWord(),
+                           file.signature.keyId);
         recorder_->update();
     }
 }

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/texts.h"
+#include "firmware/signature_check.h"
 #include "link/command_script.h"
 #include "link/engine.h"
 #include "link/event_pump.h"
@@ -44,6 +45,7 @@ public:
     AppState app;
     TextTables texts;
     CommandScript script;
+    SignatureTrust trust;  // whose firmware may go in: set once at start-up
     const Platform platform;
     Engine engine;
 };

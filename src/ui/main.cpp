@@ -60,6 +60,9 @@ Arguments parse(int argc, char** argv) {
         out.exitNow = 0;
     }
     out.options.traceFile = parser.value(trace).toStdString();
+    std::string note;
+    out.options.trust = zx917::TrustAtStartUp({}, false, note);
+    if (!note.empty()) std::cerr << name.toStdString() << ": warning: " << note << "\n";
     return out;
 }
 

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return t;
     }();
     NoDialogs dialogs;
-    const auto checked = zx917::AcceptDownloadFile({dialogs, texts}, scratch(), zx917::Rev7("B.00.00"));
+    const zx917::SignatureTrust trust;
+    const auto checked = zx917::AcceptDownloadFile({dialogs, texts, trust}, scratch(), zx917::Rev7("B.00.00"));
     // Accepted: the value holds every byte read.
     if (checked && (!checked->bytes || checked->length != static_cast<int32_t>(size))) __builtin_trap();
     zx917::FileSlot file;

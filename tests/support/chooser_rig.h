@@ -24,7 +24,7 @@ struct ChooserRig {
     // Loads a fresh chooser, as every click on the file-selection button does.
     ui::FrmNewSel& open() {
         chooser = std::make_unique<ui::FrmNewSel>(ui::ChooserParts{
-            .app = app, .texts = texts, .dialogs = dialogs, .programFolder = folder.path(),
+            .app = app, .texts = texts, .dialogs = dialogs, .trust = trust, .programFolder = folder.path(),
             .showHelp = [](int32_t) {}, .listFiles = listFiles, .previous = chosen, .downloadFolder = downloadFolder});
         // The wizard takes the chooser's result as it is left.
         QObject::connect(chooser.get(), &QDialog::finished, [this, c = chooser.get()] {
@@ -77,6 +77,7 @@ struct ChooserRig {
     AppState app;
     TextTables texts;
     FakeDialogs dialogs;
+    SignatureTrust trust;  // unsigned files taken; none signed
     std::unique_ptr<ui::FrmNewSel> chooser;
     std::optional<ChosenFile> chosen;  // the last file opened, as the wizard keeps it
     std::string downloadFolder;  // the program's, as start-up made it: the first place

@@ -156,7 +156,7 @@ struct E2e {
         for (const char* f : {"ZX917A.HLP", "Filemove.avi"})
             std::filesystem::copy_file(kProgramDir + "/" + f, folder.path() + "/" + f);
         program = std::make_unique<ui::Program>(ui::ProgramOptions{.programFolder = folder.path(), .userDataFolder = {}, .traceFile = folder.path() + "/trace.txt",
-            .historyPath = folder.path() + "/history.sqlite", .tickMs = tickMs, .comSources = ports, .frontSocket = {}});
+            .historyPath = folder.path() + "/history.sqlite", .tickMs = tickMs, .comSources = ports, .frontSocket = {}, .trust = {}});
         program->endProcess = [this] { ++ended; };
         program->Main();
     }

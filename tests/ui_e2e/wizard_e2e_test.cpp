@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "history/service_record.h"
-#include "history/sha256.h"
+#include "crypto/digests.h"
 #include "ui_e2e/e2e_support.h"
 
 namespace zx917 {

@@ -19,11 +19,11 @@ namespace zx917 {
 
 namespace {
 
-bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json) {
+bool checkOne(const std::string& path, const TextTables& texts, const SignatureTrust& trust, JsonEvents& json) {
     TerminalDialogs dialogs;
     dialogs.setQuiet(json.on());
     if (!json.on()) std::cout << path << ":\n";
-    const auto checked = CheckDownloadFile({dialogs, texts}, path);
+    const auto checked = CheckDownloadFile({dialogs, texts, trust}, path);
     if (!checked) {
         if (!json.on()) std::cout << "  rejected: " << CrLfToLf(dialogs.lastMessage()) << "\n  " << dialogs.lastDetail() << "\n";
         json.send(RunEvent::Check, {{"file", path}, {"ok", false}, {"error", CrLfToLf(dialogs.lastMessage())},
@@ -38,6 +38,7 @@ bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json
                             {"ok", scan.ok},
                             {"revision", Latin1ToUtf8(StripFillers(checked->revision.str()))},
                             {"length", int64_t{checked->length}},
+                            {"signature", JsonEvents::signature(checked->signature)},
                             {"records", records},
                             {"error", scan.ok ? std::string() : scan.error},
                             {"section", scan.section},
@@ -46,6 +47,7 @@ bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json
     }
     std::cout << "  revision: " << Latin1ToUtf8(StripFillers(checked->revision.str())) << "\n";
     std::cout << "  length: " << checked->length << " bytes\n";
+    std::cout << "  signature: " << checked->signature.words() << "\n";
     for (const SectionScan& s : scan.sections) {
         std::cout << "  " << s.name << ": " << s.records << " records, " << s.bytes << " bytes\n";
     }
@@ -62,9 +64,14 @@ bool checkOne(const std::string& path, const TextTables& texts, JsonEvents& json
 
 int RunCheckCommand(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    bool json = false;
-    for (const std::string& a : args) {
-        if (a == "--json") {
+    bool json = false, require = false;
+    std::string keys;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::optional<std::string> bad;
+        if (ParseTrustOption(args, i, keys, require, bad)) {
+            if (bad) return UsageError("check", *bad);
+        } else if (a == "--json") {
             json = true;
         } else if (a.starts_with("--")) {
             return UsageError("check", a + ": no such option");
@@ -75,9 +82,12 @@ int RunCheckCommand(const std::vector<std::string>& args) {
     if (files.empty()) return UsageError("check", "no file given");
     TextTables texts;
     InitMessages(texts);
+    std::string note;
+    const SignatureTrust trust = TrustAtStartUp(keys, require, note);
+    if (!note.empty()) std::cerr << "zx917-download: warning: " << note << "\n";
     JsonEvents events(json);
     bool all = true;
-    for (const std::string& f : files) all = checkOne(f, texts, events) && all;
+    for (const std::string& f : files) all = checkOne(f, texts, trust, events) && all;
     return all ? kExitSuccess : kExitRefused;
 }
 

@@ -21,11 +21,19 @@ void JsonEvents::send(RunEvent event, std::initializer_list<Field> fields) {
             line += std::to_string(*i);
         } else if (const auto* b = std::get_if<bool>(&value)) {
             line += *b ? "true" : "false";
+        } else if (const auto* o = std::get_if<Object>(&value)) {
+            line += o->json;
         } else {
             line += "null";
         }
     }
     std::cout << line << "}" << std::endl;
+}
+
+JsonEvents::Object JsonEvents::signature(const SignatureCheck& s) {
+    return {"{\"state\": " + JsonString(s.stateWord()) + ", \"key_id\": " + JsonString(s.keyId) +
+            ", \"key_name\": " + JsonString(ValidUtf8(s.keyName)) +
+            ", \"trusted_comment\": " + JsonString(ValidUtf8(s.trustedComment)) + "}"};
 }
 
 void JsonEvents::progress(int64_t records, int64_t bytes, int64_t total,

@@ -11,12 +11,16 @@
 #include <variant>
 
 #include "download/run_contract.h"
+#include "firmware/signature_check.h"
 
 namespace zx917 {
 
 class JsonEvents {
 public:
-    using Value = std::variant<std::string, int64_t, bool, std::nullptr_t>;
+    struct Object {
+        std::string json;  // an object, written as it is
+    };
+    using Value = std::variant<std::string, int64_t, bool, std::nullptr_t, Object>;
     using Field = std::pair<const char*, Value>;
 
     explicit JsonEvents(bool on) : on_(on) {}
@@ -27,6 +31,9 @@ public:
     // A progress event, at most ten a second unless forced.
     void progress(int64_t records, int64_t bytes, int64_t total, const std::string& remaining,
                   bool force = false);
+
+    // {"state", "key_id", "key_name", "trusted_comment"} of a file's signature.
+    static Object signature(const SignatureCheck& s);
 
 private:
     bool on_;

@@ -43,14 +43,22 @@ constexpr const char* kPortOptions = R"(  --port DEV            the port: a devi
                         resend, restart, end (outcome, exit status, revision confirmed)
 )";
 
+constexpr const char* kSignatureOptions = R"(  --trusted-keys DIR    the minisign public keys (*.pub) trusted, in place of those in
+                        /etc/zx917/trusted-keys and /usr/share/zx917/trusted-keys (else
+                        $ZX917_TRUSTED_KEYS)
+  --require-signature   refuse a file without a signature (else $ZX917_SIGNATURES=require,
+                        else "signatures = require" in /etc/zx917/policy.conf)
+)";
+
 const std::map<std::string, std::string> kCommandUsage = {
-    {"check", R"(usage: zx917-download check [--json] FILE...
+    {"check", std::string(R"(usage: zx917-download check [--json] [--trusted-keys DIR] [--require-signature] FILE...
 
-Checks each download file as the file chooser does: the header, the end marker, and every
-record of every section with its checksum (Intel HEX and S-record). Prints the revision, the
-length and what each section sends, or where the file is damaged.
+Checks each download file as the file chooser does: the header, the end marker, every record
+of every section with its checksum (Intel HEX and S-record), and the signature beside it
+(FILE.minisig) against the trusted keys. Prints the revision, the length, the signature and
+what each section sends, or where the file is damaged.
   --json                one JSON object per file on stdout
-
+)") + kSignatureOptions + R"(
 Exit status: 0 when every file passed, 5 when one was refused, 2 usage.
 )"},
     {"identify", std::string(R"(usage: zx917-download identify --port DEV [OPTIONS]
@@ -85,7 +93,7 @@ its progress. Every attempt is kept in the service record.
                         "station"
   --history FILE        the service record (else $ZX917_HISTORY, else
                         $XDG_DATA_HOME/zx917/history.sqlite)
-)") + kPortOptions + "\n" +
+)") + kSignatureOptions + kPortOptions + "\n" +
                      zx917::kExitStatusHelp},
     {"doctor", R"(usage: zx917-download doctor [--port DEV] [--json]
 

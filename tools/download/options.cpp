@@ -29,7 +29,10 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
                                 (a == "--front-end" && download) ||
                                 (a == "--file" && download) || (a == "--sha256" && download);
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
-        if (a == "--port") {
+        std::optional<std::string> bad;
+        if (download && ParseTrustOption(args, i, o.trustedKeys, o.requireSignature, bad)) {
+            if (bad) return bad;
+        } else if (a == "--port") {
             o.port = args[++i];
         } else if (a == "--settings") {
             o.settings = args[++i];
@@ -80,6 +83,19 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
     if (download && o.file.empty()) return "--file is missing (the download file)";
     if (o.answersOnStdin && !o.json) return "--answers-on-stdin needs --json (the questions are its events)";
     return std::nullopt;
+}
+
+bool ParseTrustOption(const std::vector<std::string>& args, std::size_t& i, std::string& keys, bool& require,
+                      std::optional<std::string>& why) {
+    if (args[i] == "--require-signature") {
+        require = true;
+    } else if (args[i] == "--trusted-keys") {
+        if (i + 1 >= args.size()) why = "--trusted-keys needs a value";
+        else keys = args[++i];
+    } else {
+        return false;
+    }
+    return true;
 }
 
 int UsageError(const std::string& command, const std::string& why) {

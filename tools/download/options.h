@@ -32,6 +32,10 @@ struct PortOptions {
     bool json = false;
     bool downloadMode = false;  // identify: also enter the download mode (the AMPS flag)
     int tries = 1;  // identifications, as an engineer pressing Next again after a failure
+    // download: --trusted-keys DIR in place of the site's and the shipped keys;
+    // --require-signature: an unsigned file is refused.
+    std::string trustedKeys;
+    bool requireSignature = false;
     // What "Com1" and "Com2" stand for: the variables ZX917_COM<n>, read once as the command starts.
     PortSources comSources = PortSourcesFromEnvironment();
 };
@@ -39,6 +43,11 @@ struct PortOptions {
 // Nothing when the options are right; else what is wrong, naming the option.
 std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args,
                                             PortCommand command, PortOptions& options);
+
+// --trusted-keys DIR and --require-signature at args[i] (moving i past a value); false for any
+// other argument, or with why set when the folder is not given.
+bool ParseTrustOption(const std::vector<std::string>& args, std::size_t& i, std::string& keys, bool& require,
+                      std::optional<std::string>& why);
 
 // Says what is wrong on stderr and returns the usage exit status.
 int UsageError(const std::string& command, const std::string& why);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/identity.h"
 #include "download/cli_view.h"
@@ -17,7 +18,7 @@
 #include "download/tick.h"
 #include "firmware/download_file.h"
 #include "firmware/revision.h"
-#include "history/sha256.h"
+#include "crypto/digests.h"
 #include "link/line_settings.h"
 #include "link/port_diagnosis.h"
 #include "link/qt/port_list.h"
@@ -39,9 +40,13 @@ public:
                       .busyTimeoutMs = 15000,
                       .warn = [](const std::string& why) { std::cerr << "zx917-download: warning: " << why << std::endl; }}),
           opt_(o),
+          command_(command),
           json(o.json),
           dialogs(o.yes) {
         Start(ProgramFolder());
+        std::string note;
+        trust = TrustAtStartUp(o.trustedKeys, o.requireSignature, note);
+        if (!note.empty()) std::cerr << "zx917-download: warning: " << note << std::endl;
         // Each time-out is said as it happens, so that a silent instrument does not look like a
         // program that hangs.
         engine.setTrace([this](const std::string& e) {
@@ -53,12 +58,14 @@ public:
         if (o.start) dialogs.answerOk(QuestionId::Start);
         dialogs.onMessage = [this](const char* kind, const std::string& text,
                                    const std::string& detail) {
+            started();
             json.send(RunEvent::Message, {{"kind", std::string(kind)},
                                   {"text", Latin1ToUtf8(CrLfToLf(text))},
                                   {"detail", detail}});
         };
         if (o.answersOnStdin) {
             dialogs.asker = [this](QuestionId id, const std::string& text) {
+                started();
                 json.send(RunEvent::Ask, {{"question", std::string(NameOf(kRunQuestions, id))},
                                   {"text", Latin1ToUtf8(CrLfToLf(text))}});
                 std::string answer;
@@ -67,6 +74,7 @@ public:
         }
         // A program reading the events learns which question ended a run, and how.
         dialogs.onAnswer = [this](QuestionId id, const std::string& text, bool ok) {
+            started();
             json.send(RunEvent::Question, {{"question", std::string(NameOf(kRunQuestions, id))},
                                    {"text", Latin1ToUtf8(CrLfToLf(text))},
                                    {"answer", std::string(ok ? "OK" : "Cancel")}});
@@ -94,11 +102,21 @@ public:
             dialogs.setQuiet(true);
             session->interrupt("signal " + std::to_string(signal) + ": stopped");
         });
-        json.send(RunEvent::Start, {{"command", std::string(command)},
-                            {"port", port.device()},
-                            {"version", std::string(kVersion)}});
     }
     ~Cli() { stopSignals.reset(); }  // its handler reaches the session, which goes first
+
+    // The start event, once, before any other: with the file's signature when its check got
+    // that far, without when something is said before.
+    void started(const std::optional<SignatureCheck>& signature = std::nullopt) {
+        if (std::exchange(started_, true)) return;
+        if (signature) {
+            json.send(RunEvent::Start, {{"command", std::string(command_)}, {"port", port.device()},
+                                        {"version", std::string(kVersion)}, {"signature", JsonEvents::signature(*signature)}});
+        } else {
+            json.send(RunEvent::Start, {{"command", std::string(command_)}, {"port", port.device()},
+                                        {"version", std::string(kVersion)}});
+        }
+    }
 
     // Opens the port as the settings page applies the engineer's choice.
     bool openPort() {
@@ -188,6 +206,7 @@ public:
     // The end of the command: the one line a stop or a download mode left behind deserves,
     // the end event, and the exit status.
     int finish(int status, const std::string& outcome) {
+        started();
         if (stoppedBy != 0) status = StopSignals::ExitStatus(stoppedBy);
         const std::string state = session->instrumentState();
         const bool leftChanged = operations().inDownloadMode;
@@ -204,6 +223,7 @@ public:
     }
 
     const PortOptions opt_;
+    const char* command_;
     JsonEvents json;
     TerminalDialogs dialogs;
     CliView view;
@@ -228,6 +248,7 @@ private:
     }
 
     int32_t restartsSaid_ = 0;
+    bool started_ = false;
 };
 
 QCoreApplication& qtCore() {
@@ -267,6 +288,7 @@ int RunIdentifyCommand(const std::vector<std::string>& args) {
     if (const auto none = namesNoPort("identify", o)) return *none;
     qtCore();
     Cli s(o, "identify", false);
+    s.started();
     const auto failed = s.identify(o.downloadMode);
     if (!failed) printRevision(s);
     s.putPortBack();
@@ -287,8 +309,10 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     // instrument (identifying it puts it into its download mode). A file pinned by its SHA-256
     // that no longer has it is refused the same way.
     const std::filesystem::path path = std::filesystem::absolute(o.file);
-    const auto checked = AcceptDownloadFile({s.dialogs, s.texts}, path.string());
+    const auto checked = AcceptDownloadFile({s.dialogs, s.texts, s.trust}, path.string());
     if (!checked) return s.finish(kExitRefused, "cancelled");
+    s.started(checked->signature);
+    if (!o.json) std::cout << "signature: " << checked->signature.words() << "\n";
     if (!o.sha256.empty() && Sha256Hex(*checked->bytes) != o.sha256) {
         s.dialogs.beep();
         s.dialogs.critical(s.texts.MessageTable[kMsgCouldNotRead],

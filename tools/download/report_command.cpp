@@ -112,6 +112,9 @@ QString reportHtml(const Attempt& a, const ReportFields& f) {
     out += rows({{"File", text(ValidUtf8(a.fileName))},
                  {"File size", text(a.fileSize > 0 ? std::to_string(a.fileSize) + " bytes" : "")},
                  {"File SHA-256", "<span style=\"font-family: monospace; font-size: 8pt\">" + text(a.fileSha256) + "</span>"},
+                 {"Signature", text(a.signature == "valid"    ? "valid, key " + a.signatureKeyId
+                                    : a.signature == "unsigned" ? "not signed"
+                                                                : "")},
                  {"Started", localTime(a.started)},
                  {"Ended", localTime(a.ended)},
                  {"Duration", text(duration(a))},

@@ -44,11 +44,15 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(zx917::ui::StationIcon());
     QGuiApplication::setDesktopFileName(zx917::kStationAppId);
     zx917::ui::QtDialogs dialogs;
+    std::string note;
+    const zx917::SignatureTrust trust = zx917::TrustAtStartUp(options.trustedKeys, options.requireSignature, note);
+    if (!note.empty()) std::cerr << "zx917-station: warning: " << note << "\n";
     zx917::station::StationWindow window({.options = options,
                                           .downloadTool = downloadTool(),
                                           .runEnvironment = QProcessEnvironment::systemEnvironment(),
                                           .dialogs = dialogs,
-                                          .comSources = zx917::PortSourcesFromEnvironment()});
+                                          .comSources = zx917::PortSourcesFromEnvironment(),
+                                          .trust = trust});
     dialogs.setOwner(&window);
     window.show();
     return QApplication::exec();

@@ -9,7 +9,7 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--file" || a == "--port" || a == "--settings" ||
-                                a == "--terminator" || a == "--history";
+                                a == "--terminator" || a == "--history" || a == "--trusted-keys";
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         if (a == "--file") {
             o.file = args[++i];
@@ -25,6 +25,10 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
                 return "--terminator " + o.terminator + ": one of crlf, cr, lf";
         } else if (a == "--history") {
             o.history = args[++i];
+        } else if (a == "--trusted-keys") {
+            o.trustedKeys = args[++i];
+        } else if (a == "--require-signature") {
+            o.requireSignature = true;
         } else if (a == "--xon") {
             o.xon = true;
         } else if (a == "--start") {

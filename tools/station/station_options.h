@@ -18,6 +18,8 @@ struct StationOptions {
     bool autoMode = false;   // --auto: idle ports asked for an instrument every few seconds
     bool alsoNewer = false;  // --also-newer: instruments at the file's revision or newer too
     std::string history;     // --history FILE: the service record; the default when empty
+    std::string trustedKeys;        // --trusted-keys DIR: the keys trusted in place of the site's
+    bool requireSignature = false;  // --require-signature: unsigned files refused
 };
 
 // Nothing when the arguments (without the program's name) are right; else what is wrong,
@@ -42,6 +44,11 @@ attempt goes into the service record with the front end "station".
   --also-newer     also download into instruments at the file's revision or newer
   --history FILE   the service record (else $ZX917_HISTORY, else
                    $XDG_DATA_HOME/zx917/history.sqlite)
+  --trusted-keys DIR     the minisign public keys (*.pub) trusted, in place of those in
+                         /etc/zx917/trusted-keys and /usr/share/zx917/trusted-keys (else
+                         $ZX917_TRUSTED_KEYS)
+  --require-signature    refuse a file without a signature (else ZX917_SIGNATURES=require,
+                         else "signatures = require" in /etc/zx917/policy.conf)
   --help           show this text
   --version        show the version
 )";

@@ -11,7 +11,7 @@
 #include "app/app_state.h"
 #include "app/file_slot.h"
 #include "firmware/download_file.h"
-#include "history/sha256.h"
+#include "crypto/digests.h"
 #include "link/port_diagnosis.h"
 #include "text/text_codec.h"
 
@@ -214,7 +214,7 @@ bool StationWindow::anyDownloading() const {
 bool StationWindow::chooseFile(const std::string& path) {
     const std::string absolute = std::filesystem::absolute(path).string();
     // The instrument is not known here: the hardware question waits for the first that needs it.
-    const auto checked = AcceptDownloadFile({p_.dialogs, texts_}, absolute);
+    const auto checked = AcceptDownloadFile({p_.dialogs, texts_, p_.trust}, absolute);
     if (!checked) return false;
     file_ = absolute;
     fileRevision_ = checked->revision;
@@ -225,9 +225,10 @@ bool StationWindow::chooseFile(const std::string& path) {
     batchEndedMs_ = -1;
     const std::string sha = Sha256Hex(*checked->bytes);
     fileSha256_ = sha;
-    fileLabel->setText(QString("Revision %1   %2   SHA-256 %3")
+    fileLabel->setText(QString("Revision %1   %2   %3   SHA-256 %4")
                            .arg(QString::fromStdString(Latin1ToUtf8(StripFillers(checked->revision.str()))),
                                 QString::fromStdString(std::filesystem::path(absolute).filename().string()),
+                                QString::fromStdString(ValidUtf8(checked->signature.words())),
                                 QString::fromStdString(sha)));
     fileLabel->setToolTip(QString::fromStdString(absolute));
     startButton->setEnabled(true);
@@ -274,6 +275,9 @@ void StationWindow::startDownload(int i) {
     if (alsoNewer->isChecked()) args << "--also-newer";
     if (hardwareAnswer_.value_or(false)) args << "--hardware-changed";
     if (!p_.options.history.empty()) args << "--history" << QString::fromStdString(p_.options.history);
+    // The runs hold the file to the station's trust.
+    if (!p_.options.trustedKeys.empty()) args << "--trusted-keys" << QString::fromStdString(p_.options.trustedKeys);
+    if (p_.trust.policy == SignaturePolicy::Require) args << "--require-signature";
     // The batch is timed from its first start, however many instruments follow in a row.
     if (!batchTime_.isValid()) batchTime_.start();
     batchEndedMs_ = -1;

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <chrono>
 #include <QWidget>
+
+#include "firmware/signature_check.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +42,7 @@ struct StationParts {
     // The serial ports the system lists, ordered; a test lists none.
     std::function<std::vector<SystemPort>()> systemPorts = SystemPorts;
     PortSources comSources = {};  // what "Com1" and "Com2" on the command line stand for
+    SignatureTrust trust = {};    // whose firmware is taken, as the start-up found it
     std::chrono::milliseconds poll = std::chrono::seconds(3);  // automatic mode: how often an idle port is asked for an instrument
     // How long a cancelled run may take to put its port back before it is ended by force.
     std::chrono::milliseconds cancelGrace = std::chrono::seconds(30);

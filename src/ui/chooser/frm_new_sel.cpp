@@ -10,6 +10,7 @@
 #include "app/identity.h"
 #include "firmware/download_file.h"
 #include "firmware/file_choice.h"
+#include "text/text_codec.h"
 #include "firmware/revision.h"
 #include "ui/chooser/box_validators.h"
 #include "ui/chooser/elide_delegate.h"
@@ -93,6 +94,12 @@ FrmNewSel::FrmNewSel(const ChooserParts& parts, QWidget* owner)
     FirmRev1 = makeLabel(Frame1, "FirmRev1", twips(240, 570, 1215, 255));
     makeLabel(Frame1, "Label4", twips(120, 960, 1335, 255));
     FirmRev2 = makeLabel(Frame1, "FirmRev2", twips(240, 1230, 1215, 255));
+    // Between the buttons and the revisions, where the form has nothing.
+    SignatureInfo = new QLabel(this);
+    SignatureInfo->setObjectName("SignatureInfo");
+    SignatureInfo->setGeometry(twips(5430, 1440, 1575, 960));
+    SignatureInfo->setWordWrap(true);
+    SignatureInfo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
     setTabOrder(drvlist, dirlist);
     setTabOrder(dirlist, File);
@@ -214,7 +221,7 @@ void FrmNewSel::Form_Load() {
             return;
         }
         couldNotRead();
-        FirmRev2->clear();
+        clearPreview();
         FileName->clear();
         // The previous choice is forgotten; the wizard's state learns it when the chooser closes.
         choice_.forgotten = true;
@@ -241,7 +248,13 @@ bool FrmNewSel::loadFolders() {
     updateOpen();
     FirmRev1->setText(FromLatin1(p_.app.CurrentRevision.str()));
     FirmRev2->setText(FromLatin1(revision.str()));
+    SignatureInfo->setText(accepted_ ? QString::fromStdString(ValidUtf8(accepted_->signature.words())) : QString());
     return true;
+}
+
+void FrmNewSel::clearPreview() {
+    FirmRev2->clear();
+    SignatureInfo->clear();
 }
 
 void FrmNewSel::FillFileList() {
@@ -260,7 +273,7 @@ void FrmNewSel::FillFileList() {
 
 void FrmNewSel::drvlist_Change() {
     FileName->clear();
-    FirmRev2->clear();
+    clearPreview();
     const std::string root = drvlist->currentData().toByteArray().toStdString();
     shownDrive_ = root;
     if (!dirlist->setPath(root)) {
@@ -295,7 +308,7 @@ std::string FrmNewSel::joinCurrent(const QString& shownName) const {
 
 void FrmNewSel::FileName_KeyPress() {
     if (FileName->text().isEmpty()) {
-        FirmRev2->clear();
+        clearPreview();
         accepted_.reset();
         updateOpen();
     } else {
@@ -311,7 +324,7 @@ void FrmNewSel::RetFile_Click() {
 void FrmNewSel::RetFile_KeyDown(int key) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
     FileName->clear();
-    FirmRev2->clear();
+    clearPreview();
     RetFile_Click();
 }
 
@@ -326,15 +339,16 @@ void FrmNewSel::CanselCom_Click() {
 }
 
 void FrmNewSel::FirmRevInfo(const std::string& path) {
-    if (const auto checked = AcceptDownloadFile({p_.dialogs, p_.texts}, path, p_.app.CurrentRevision)) {
+    if (const auto checked = AcceptDownloadFile({p_.dialogs, p_.texts, p_.trust}, path, p_.app.CurrentRevision)) {
         accepted_ = ChosenFrom(*checked, dirlist->path(), ToFileName(FileName->text()), path);
         FirmRev2->setText(FromLatin1(StripFillers(checked->revision.str())));
+        SignatureInfo->setText(QString::fromStdString(ValidUtf8(checked->signature.words())));
         updateOpen();
         OpenCom->setFocus();
     } else {
         accepted_.reset();
         FileName->clear();
-        FirmRev2->clear();
+        clearPreview();
         updateOpen();
     }
 }

@@ -29,6 +29,7 @@ struct ChooserParts {
     AppState& app;
     const TextTables& texts;
     Dialogs& dialogs;
+    const SignatureTrust& trust;  // the keys and policy a file's signature is held to
     std::string programFolder;
     std::function<void(int32_t context)> showHelp;  // F1
     // The names of a folder's plain files; nothing when it cannot be listed. PlainFiles when
@@ -87,6 +88,7 @@ public:
     QGroupBox* Frame1;
     QLabel* FirmRev1;
     QLabel* FirmRev2;
+    QLabel* SignatureInfo;  // whose firmware the previewed file is: "Signed by ..." or "Not signed"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +104,7 @@ private:
     void couldNotRead();
     void setDrive(int index);
     void updateOpen();
+    void clearPreview();  // no revision or signature shown
 
     ChooserParts p_;
     EnterClicks enterClicks_;

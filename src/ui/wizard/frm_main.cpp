@@ -113,6 +113,7 @@ void FrmMain::CmdFirmSelect_Click() {
         FrmNewSel chooser(ChooserParts{.app = p_.world.app,
                                        .texts = p_.world.texts,
                                        .dialogs = p_.dialogs,
+                                       .trust = p_.world.trust,
                                        .programFolder = p_.programFolder,
                                        .showHelp = [this](int32_t c) { help_.show(helpFile_, c, this); },
                                        .listFiles = {},

@@ -23,6 +23,7 @@ Program::Program(const ProgramOptions& o)
                                                      QStandardPaths::AppDataLocation))),
       frontSocket_(o.frontSocket) {
     port.comSources = o.comSources;
+    trust = o.trust;
     endProcess = [this] {
         // Closed after page 1 without a download to its end: the instrument waits in its
         // download mode, and the support trace says what brings it back.

@@ -28,6 +28,9 @@ struct ProgramOptions {
     PortSources comSources;
     // The local socket on which a second start calls this copy to the front; none when empty.
     std::string frontSocket;
+    // Whose firmware is taken: ZX917_TRUSTED_KEYS, ZX917_SIGNATURES and the policy file, read
+    // by main(); a test gives its own.
+    SignatureTrust trust = {};
 };
 
 class Program : public QtFrontEnd {
