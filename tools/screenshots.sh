@@ -33,6 +33,11 @@ cp "$zx917_root/build/program/ZX917A" "$zx917_root/build/program/ZX917A.HLP" \
 mkdir -p "$work/HEX"
 # A name as a browser saves it, long enough to need the name box's smaller font.
 "$bin/zx917-mkfile" --revision A.02.00 --bytes 60000 "$work/HEX/zx917_firmware_2026_final.HEX" >/dev/null
+# Signed by a maker's key of the moment, trusted for this run alone.
+mkdir -p "$work/keys"
+minisign -G -W -p "$work/keys/quorvex-release.pub" -s "$work/release.key" >/dev/null
+sed -i '1s/.*/untrusted comment: Quorvex release key/' "$work/keys/quorvex-release.pub"
+minisign -S -s "$work/release.key" -m "$work/HEX/zx917_firmware_2026_final.HEX" >/dev/null
 "$bin/zx917-sim" --link "$work/COM1" --revision A.01.02 --line-rate --program-delay 1500 \
     2>/dev/null >/dev/null &
 pids+=($!)
@@ -42,7 +47,7 @@ pids+=($!)
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
 cd "$work"
-ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" ZX917_COM1="$work/COM1" "$work/ZX917A" >/dev/null 2>&1 &
+ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" ZX917_COM1="$work/COM1" ZX917_TRUSTED_KEYS="$work/keys" "$work/ZX917A" >/dev/null 2>&1 &
 first=$!
 pids+=($!)
 
@@ -95,7 +100,7 @@ xdotool key Return       # "OK to exit the download program?"
 "$bin/zx917-sim" --link "$work/COM9" --revision A.01.02 --fault abort:DL:40 2>/dev/null >/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -e "$work/COM9" ] && ! kill -0 "$first" 2>/dev/null && break; sleep 0.1; done
-ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" ZX917_COM1="$work/COM9" "$work/ZX917A" >/dev/null 2>&1 &
+ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" ZX917_COM1="$work/COM9" ZX917_TRUSTED_KEYS="$work/keys" "$work/ZX917A" >/dev/null 2>&1 &
 pids+=($!)
 main=$(window "Quorvex ZX917 Download Program Ver.02.01")
 sleep 1
@@ -138,6 +143,7 @@ ln -s "$work/S1" "$by1"
 ln -s "$work/S2" "$by2"
 ZX917_HISTORY="$work/history.sqlite" "$zx917_root/build/tools/zx917-station" \
     --file "$work/HEX/zx917_firmware_2026_final.HEX" --port "$by1" --port "$by2" --port /dev/ttyUSB7 \
+    --trusted-keys "$work/keys" \
     --start >/dev/null 2>&1 &
 pids+=($!)
 station=$(window "ZX917 Download Station")

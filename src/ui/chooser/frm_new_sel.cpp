@@ -100,6 +100,9 @@ FrmNewSel::FrmNewSel(const ChooserParts& parts, QWidget* owner)
     SignatureInfo->setGeometry(twips(5430, 1440, 1575, 960));
     SignatureInfo->setWordWrap(true);
     SignatureInfo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    QFont small = SignatureInfo->font();
+    small.setPointSizeF(7);
+    SignatureInfo->setFont(small);
 
     setTabOrder(drvlist, dirlist);
     setTabOrder(dirlist, File);

@@ -6,6 +6,7 @@
 
 #include "app/identity.h"
 #include "firmware/revision.h"
+#include "text/text_codec.h"
 #include "ui/chooser/frm_new_sel.h"
 #include "ui/common/centre.h"
 #include "ui/common/qt_text.h"
@@ -82,6 +83,7 @@ void FrmMain::CmdNext_Click(int16_t index) {
             CmdNext[2]->setEnabled(false);
             SetCaption(NewFirmInfo[2], " ");
             SetCaption(NewFirmFile[2], " ");
+            SetCaption(SignatureInfo[2], "");
             GoToPage(2);
             break;
         case 2:
@@ -138,6 +140,7 @@ void FrmMain::TakeChoice(const ChooserResult& result) {
     const QString revision = FromLatin1(StripFillers(p_.world.app.SelectedRevision.str()));
     SetCaption(NewFirmInfo[2], revision);
     SetCaption(NewFirmFile[2], FromFileName(p_.world.app.SelectedFileName));
+    SetCaption(SignatureInfo[2], chosen_ ? QString::fromStdString(ValidUtf8(chosen_->signature.words())) : QString());
     CmdNext[2]->setEnabled(!revision.isEmpty());
 }
 

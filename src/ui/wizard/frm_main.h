@@ -116,6 +116,8 @@ public:
     std::array<QLabel*, kPages> CurFirmInfo{};
     std::array<QLabel*, kPages> NewFirmInfo{};
     std::array<NameLabel*, kPages> NewFirmFile{};
+    // Whose firmware the chosen file is ("Signed by ...", "Not signed"): pages 2 and 3.
+    std::array<QLabel*, kPages> SignatureInfo{};
     std::array<QLabel*, kPages> RemTime{};
     QLabel* RedByte4 = nullptr;
     QProgressBar* ProgressBar = nullptr;

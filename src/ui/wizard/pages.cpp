@@ -128,6 +128,16 @@ void FrmMain::buildPages() {
     large.setBold(false);
     CurFirmInfo[2]->setFont(large);
     NewFirmInfo[2]->setFont(large);
+    // Whose firmware it is, in small type: under the revision and the name on page 2, under
+    // the new firmware's line on page 3, where the forms have nothing.
+    SignatureInfo[2] = label(Frame2, name("SignatureInfo", 2), 3240, 1215, 4575, 210, Qt::AlignHCenter);
+    SignatureInfo[3] = label(Picture4[3], name("SignatureInfo", 3), 2640, 1500, 5400, 255);
+    for (QLabel* l : {SignatureInfo[2], SignatureInfo[3]}) {
+        QFont small = l->font();
+        small.setPointSizeF(7.5);
+        l->setFont(small);
+        l->setWordWrap(false);
+    }
 
     // Page 3: the estimate.
     label(Picture4[3], "Label6", 600, 2040, 7215, 375, Qt::AlignHCenter);
@@ -214,6 +224,7 @@ void FrmMain::SetPage(int n, bool show) {
         SetCaption(CurFirmInfo[n], CurFirmInfo[2]->text());
         SetCaption(NewFirmInfo[n], NewFirmInfo[2]->text());
         NewFirmFile[n]->setName(NewFirmFile[2]->name());
+        if (SignatureInfo[n]) SetCaption(SignatureInfo[n], SignatureInfo[2]->text());
     }
     for (QWidget* w : tabStops_[n]) w->setFocusPolicy(show ? Qt::StrongFocus : Qt::NoFocus);
     SerialPort& port = p_.world.platform.port;
