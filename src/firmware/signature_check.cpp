@@ -88,9 +88,10 @@ std::optional<Trusted> trustedKey(const SignatureTrust& trust, const KeyId& id, 
 
 SignaturePolicy ReadSignaturePolicy(const std::string& path, std::string& note) {
     std::error_code ec;
-    if (fs::status(path, ec).type() == fs::file_type::not_found) return SignaturePolicy::Prefer;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::not_found) return SignaturePolicy::Prefer;
     std::ifstream in(path);
-    if (!in) {
+    if (type != fs::file_type::regular || !in) {
         note = path + " cannot be read: only signed firmware is taken";
         return SignaturePolicy::Require;
     }
