@@ -13,6 +13,8 @@
 #  (g) the station: three instruments at once against one alone (whole batch), and eight at
 #      the emulated line rate: the station's CPU share and memory, each transfer against a
 #      lone command-line transfer
+#  (h) the signature check (minisign's, both forms) on 200 KB and 100 MB, against the
+#      accepting check of the same file unsigned: what it adds, at most 20 %
 # Usage: bench/bench.sh [--quick | PARTS]   (--quick: a, b and c; PARTS: letters, e.g. "de")
 set -euo pipefail
 zx917_root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -95,6 +97,30 @@ print(f"    200 KB in {small * 1e3:.2f} ms; 100 MB in {huge:.2f} s ({huge_mb / h
       f" time per byte, 100 MB against 200 KB: ratio {(huge / huge_mb) / (small / small_mb):.2f}")
 PY
 rm -f "$work/HUGE.HEX"
+fi
+
+if part h; then
+echo "(h) the signature check against the accepting check alone: 200 KB and 100 MB, both forms"
+mkdir -p "$work/keys"
+minisign -G -W -p "$work/keys/bench.pub" -s "$work/bench.key" >/dev/null
+for size in 200000 100000000; do
+    "$bin/zx917-mkfile" --bytes "$size" "$work/PLAIN.HEX" >/dev/null
+    for form in ED Ed; do cp "$work/PLAIN.HEX" "$work/$form.HEX"; done
+    minisign -S -s "$work/bench.key" -m "$work/ED.HEX" >/dev/null
+    minisign -S -l -s "$work/bench.key" -m "$work/Ed.HEX" >/dev/null
+    "$zx917_root/build/bench/zx917-check-bench" --trusted-keys "$work/keys" \
+        "$work/PLAIN.HEX" "$work/ED.HEX" "$work/Ed.HEX" >"$work/check"
+    python3 - "$work/check" "$size" <<'PY'
+import sys
+rows = [l.split() for l in open(sys.argv[1])]
+assert all(r[1] == "1" for r in rows), "a file failed its check"
+plain, prehashed, legacy = (float(r[2]) for r in rows)
+size = "200 KB" if sys.argv[2] == "200000" else "100 MB"
+print(f"    {size}: check {plain * 1e3:.2f} ms; with the signature (prehashed) {prehashed * 1e3:.2f} ms,"
+      f" ratio {prehashed / plain:.3f}; (legacy) {legacy * 1e3:.2f} ms, ratio {legacy / plain:.3f}; goal at most 1.20")
+PY
+    rm -f "$work"/PLAIN.HEX "$work"/ED.HEX* "$work"/Ed.HEX*
+done
 fi
 
 if part d; then

@@ -1,5 +1,6 @@
-// Times the check that accepts a download file (header, end marker, and every record of every
-// section read with its checksum) on each file given; prints seconds per check.
+// Times the check that accepts a download file (header, end marker, every record of every
+// section read with its checksum, and its signature when one is beside it) on each file given;
+// prints seconds per check. --trusted-keys DIR first: the keys its signatures are checked with.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,8 +28,10 @@ int main(int argc, char** argv) {
     zx917::TextTables texts;
     zx917::InitMessages(texts);
     SilentDialogs dialogs;
-    const zx917::SignatureTrust trust;  // unsigned files taken
-    for (int i = 1; i < argc; ++i) {
+    zx917::SignatureTrust trust;  // unsigned files taken
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--trusted-keys") trust.keyFolders = {argv[2]}, first = 3;
+    for (int i = first; i < argc; ++i) {
         bool ok = true;
         // About 400 MB read in all, whatever the file's size.
         const auto size = std::filesystem::file_size(argv[i]);

@@ -1,6 +1,7 @@
 #include "firmware/download_file.h"
 
 #include <filesystem>
+#include <future>
 #include <string_view>
 
 #include "firmware/file_scan.h"
@@ -52,6 +53,12 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
     // than 32-bit positions can count is no download file we can read.
     FileSlot file;
     if (!file.open(path)) return failRead(p, unreadable(path));
+    // The signature is checked beside the structure, on another core: the hash of a large file
+    // then adds next to nothing to the check's time. Every way out below waits for it.
+    std::string why;
+    auto signature = std::async(std::launch::async, [&p, &path, &why, bytes = file.bytes()] {
+        return CheckSignature(p.trust, path, *bytes, why);
+    });
     const int64_t length = file.length();
     const std::optional<bool> header = checkHeader(file);
     if (!header) return failRead(p, path + ": its header cannot be read");
@@ -80,10 +87,9 @@ std::optional<CheckedFile> check(const FileCheckParts& p, const std::string& pat
                                           std::to_string(scan.offset) + ": " + scan.error);
         }
     }
-    std::string why;
-    const auto signature = CheckSignature(p.trust, path, *file.bytes(), why);
-    if (!signature) return failNotDownload(p, path + ": " + why);
-    CheckedFile checked{file.bytes(), revision, static_cast<int32_t>(length), *signature};
+    const std::optional<SignatureCheck> signed_ = signature.get();
+    if (!signed_) return failNotDownload(p, path + ": " + why);
+    CheckedFile checked{file.bytes(), revision, static_cast<int32_t>(length), *signed_};
     if (askAgainst && NeedsHardwareChange(*askAgainst, revision)) {
         p.dialogs.beep();
         if (!p.dialogs.question(QuestionId::Hardware, p.texts.MessageTable[kMsgHardwareChange], true)) return std::nullopt;

@@ -77,6 +77,55 @@ refused-file)
         expect_not_in "download mode" "$work/err"
     done
     ;;
+signed)
+    # Only the maker's firmware: a file signed by a trusted key goes in byte for byte and its row
+    # names the key; one record changed (its checksum right) under the old signature is refused
+    # before the port is opened, under either policy; an unsigned file goes in under prefer
+    # alone, recorded as unsigned. Keys and signatures are made by minisign itself.
+    export ZX917_TICK_MS=20
+    mkdir "$work/keys"
+    minisign -G -W -p "$work/keys/maker.pub" -s "$work/maker.key" >/dev/null 2>&1 || fail "minisign -G"
+    id="$(sed -n '1s/.*public key //p' "$work/keys/maker.pub")"
+    make_file --bytes 8000
+    python3 - "$work/NEW.HEX" "$work/CHANGED.HEX" <<'PY'
+import sys
+b = bytearray(open(sys.argv[1], "rb").read())
+i = b.index(b"\r\n", b.index(b"[MDSP")) + 2  # the first record: two length bytes, then N
+n = b[i] * 256 + b[i + 1]
+b[i + 7] = (b[i + 7] + 1) & 0xFF      # its first data byte
+b[i + 1 + n] = (b[i + 1 + n] - 1) & 0xFF  # and its checksum, so that the record holds
+open(sys.argv[2], "wb").write(b)
+PY
+    "$bin/zx917-download" check "$work/CHANGED.HEX" >"$work/out" 2>&1 || fail "the changed file's records do not hold"
+    for form in -l ""; do  # legacy, then prehashed: the last one stays
+        minisign -S $form -s "$work/maker.key" -m "$work/NEW.HEX" >/dev/null 2>&1 || fail "minisign -S $form"
+        "$bin/zx917-download" check --json --trusted-keys "$work/keys" "$work/NEW.HEX" >"$work/out" || fail "check ${form:-prehashed}"
+        expect_in "\"signature\": {\"state\": \"valid\", \"key_id\": \"$id\", \"key_name\": \"maker\"" "$work/out"
+    done
+    cp "$work/NEW.HEX.minisig" "$work/CHANGED.HEX.minisig"
+    cp "$work/NEW.HEX" "$work/UNSIGNED.HEX"
+    # file | options | exit status | the row's signature
+    for row in "NEW.HEX||0|valid,$id" "CHANGED.HEX||5|" "CHANGED.HEX|--require-signature|5|" \
+        "UNSIGNED.HEX|--require-signature|5|" "UNSIGNED.HEX||0|unsigned,"; do
+        IFS='|' read -r file options want signature <<<"$row"
+        what="signed: $file $options"
+        start_sim com1 --expect "$work/$file"
+        # shellcheck disable=SC2086
+        timeout 120 "$bin/zx917-download-fasttick" download --port "$work/com1" --file "$work/$file" --yes --json \
+            --trusted-keys "$work/keys" $options >"$work/out" 2>"$work/err"
+        status=$?
+        stop_sim
+        expect_status "$want" $status "$work/out"
+        if [ "$want" = 0 ]; then
+            expect_in '"verdict": "success"' "$work/com1.json"
+            "$bin/zx917-download" history --csv >"$work/rows" || fail "history"
+            [ "$(sed -n 2p "$work/rows" | grep -c ",$signature,")" = 1 ] || fail "the row's signature: $(sed -n 2p "$work/rows")"
+        else
+            expect_not_in '"command"' "$work/com1.json"
+            expect_in "$([ "$file" = UNSIGNED.HEX ] && echo "not signed: this station takes only signed firmware" || echo "its signature does not hold")" "$work/out"
+        fi
+    done
+    ;;
 no-port)
     timeout 30 "$bin/zx917-download" identify --port "$work/none" >"$work/out" 2>"$work/err" \
         && fail "identify on a missing port succeeded"

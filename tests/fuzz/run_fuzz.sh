@@ -9,15 +9,21 @@ source "$zx917_root/tools/deps.sh"
 ensure_deps
 dir="$zx917_root/build-fuzz"
 cmake -S "$zx917_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZX917_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target fuzz_download_file fuzz_reception fuzz_avi zx917-mkfile zx917-clipgen >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target fuzz_download_file fuzz_reception fuzz_avi fuzz_signature zx917-mkfile zx917-clipgen >/dev/null
 # Small seed corpora for each target.
 corpus="$dir/corpus"
-mkdir -p "$corpus/download_file" "$corpus/reception" "$corpus/avi"
+mkdir -p "$corpus/download_file" "$corpus/reception" "$corpus/avi" "$corpus/signature"
 "$dir/tools/zx917-clipgen" "$corpus/avi/Filemove.avi"
 "$dir/tools/zx917-mkfile" --bytes 600 "$corpus/download_file/intel.hex" >/dev/null
 "$dir/tools/zx917-mkfile" --bytes 600 --srec "$corpus/download_file/srec.hex" >/dev/null
 printf 'A.01.02\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx[EOF]\r\n' \
     >"$corpus/download_file/minimal.hex"
+# A key and its signatures in both forms, as minisign makes them.
+minisign -G -f -W -p "$corpus/key.pub" -s "$corpus/key.sec" >/dev/null
+for form in -l ""; do
+    minisign -S $form -s "$corpus/key.sec" -m "$corpus/download_file/minimal.hex" -x "$corpus/sig" >/dev/null
+    cat "$corpus/key.pub" "$corpus/sig" >"$corpus/signature/seed${form:-ED}"
+done
 i=0
 for stage_step in '\x00\x02' '\x01\x00' '\x02\x00' '\x03\x00' '\x04\x04' '\x05\x06' '\x07\x08' '\x08\x01'; do
     for answer in '0,"No error"\r\n' 'Quorvex,ZX917,SN0001234567,FW----------A.01.02\r\n' \
@@ -28,7 +34,7 @@ for stage_step in '\x00\x02' '\x01\x00' '\x02\x00' '\x03\x00' '\x04\x04' '\x05\x
     done
 done
 export dir seconds
-printf '%s\n' download_file reception avi | xargs -P "$(nproc)" -I{} bash -c '
+printf '%s\n' download_file reception avi signature | xargs -P "$(nproc)" -I{} bash -c '
     echo "fuzz_{}: ${seconds}s"
     "$dir/tests/fuzz/fuzz_{}" "$dir/corpus/{}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$dir/fuzz_{}-" >"$dir/fuzz_{}.log" 2>&1 ||

@@ -44,6 +44,7 @@ struct Station {
             .runEnvironment = env,
             .dialogs = dialogs,
             .systemPorts = [] { return std::vector<SystemPort>{}; },
+            .trust = {options.requireSignature ? SignaturePolicy::Require : SignaturePolicy::Prefer, {}},
             .poll = std::chrono::milliseconds(300),
             .cancelGrace = std::chrono::milliseconds(500)});
         window->show();
@@ -156,12 +157,12 @@ TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
 // when it is cancelled (ended by force after the grace), a file replaced by another release
 // after the station checked it (refused, nothing sent), and a damaged file (never accepted).
 TEST(E2e_Station, RunsThatCannotGoOn) {
-    enum What { NoProgram, Hung, Replaced, Damaged };
+    enum What { NoProgram, Hung, Replaced, Damaged, Unsigned };
     const std::tuple<What, RowState, std::string> cases[] = {
         {NoProgram, RowState::Failed, "the download program ended unexpectedly: cannot start"},
         {Hung, RowState::Cancelled, "cancelled: the download program did not stop and was ended"},
         {Replaced, RowState::Failed, "failed: the download file was refused: Could not read file."},
-        {Damaged, RowState::Failed, ""}};
+        {Damaged, RowState::Failed, ""}, {Unsigned, RowState::Failed, ""}};
     for (const auto& [what, state, result] : cases) {
         SCOPED_TRACE(what);
         gen::TempDir dir;
@@ -175,9 +176,9 @@ TEST(E2e_Station, RunsThatCannotGoOn) {
                 "echo '{\"event\": \"progress\", \"bytes\": 10, \"total\": 100, \"records\": 1}'\nexec sleep 600\n")));
             std::filesystem::permissions(tool.toStdString(), std::filesystem::perms::owner_all);
         }
-        Station s(dir, file, {unit->link()}, {}, [](auto& o) { o.start = false; }, tool);
+        Station s(dir, file, {unit->link()}, {}, [&](auto& o) { o.start = false, o.requireSignature = what == Unsigned; }, tool);
         auto* start = s.window->findChild<QPushButton*>("startButton");
-        if (what == Damaged) {
+        if (what == Damaged || what == Unsigned) {  // refused before any run
             EXPECT_EQ(s.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", "This is not the download file."}}));
             EXPECT_FALSE(start->isEnabled());
             continue;
