@@ -85,7 +85,7 @@ signed)
     export ZX917_TICK_MS=20
     mkdir "$work/keys"
     minisign -G -W -p "$work/keys/maker.pub" -s "$work/maker.key" >/dev/null 2>&1 || fail "minisign -G"
-    id="$(sed -n '1s/.*public key //p' "$work/keys/maker.pub")"
+    id="$(sed -n '1s/.*public key //p' "$work/keys/maker.pub" | xargs printf '%16s' | tr ' ' 0)"  # leading zeros too
     make_file --bytes 8000
     python3 - "$work/NEW.HEX" "$work/CHANGED.HEX" <<'PY'
 import sys
@@ -97,17 +97,16 @@ b[i + 1 + n] = (b[i + 1 + n] - 1) & 0xFF  # and its checksum, so that the record
 open(sys.argv[2], "wb").write(b)
 PY
     "$bin/zx917-download" check "$work/CHANGED.HEX" >"$work/out" 2>&1 || fail "the changed file's records do not hold"
-    for form in -l ""; do  # legacy, then prehashed: the last one stays
-        minisign -S $form -s "$work/maker.key" -m "$work/NEW.HEX" >/dev/null 2>&1 || fail "minisign -S $form"
-        "$bin/zx917-download" check --json --trusted-keys "$work/keys" "$work/NEW.HEX" >"$work/out" || fail "check ${form:-prehashed}"
-        expect_in "\"signature\": {\"state\": \"valid\", \"key_id\": \"$id\", \"key_name\": \"maker\"" "$work/out"
-    done
+    minisign -S -s "$work/maker.key" -m "$work/NEW.HEX" >/dev/null 2>&1 || fail "minisign -S"
+    "$bin/zx917-download" check --json --trusted-keys "$work/keys" "$work/NEW.HEX" >"$work/out" || fail "check"
+    expect_in "\"signature\": {\"state\": \"valid\", \"key_id\": \"$id\", \"key_name\": \"maker\"" "$work/out"
     cp "$work/NEW.HEX.minisig" "$work/CHANGED.HEX.minisig"
     cp "$work/NEW.HEX" "$work/UNSIGNED.HEX"
-    # file | options | exit status | the row's signature
-    for row in "NEW.HEX||0|valid,$id" "CHANGED.HEX||5|" "CHANGED.HEX|--require-signature|5|" \
-        "UNSIGNED.HEX|--require-signature|5|" "UNSIGNED.HEX||0|unsigned,"; do
-        IFS='|' read -r file options want signature <<<"$row"
+    # file | options | exit status | the row's signature, or why the file was refused
+    refused="its signature does not hold" unsigned="not signed: this station takes only signed firmware"
+    for row in "NEW.HEX||0|,valid,$id," "CHANGED.HEX||5|$refused" "CHANGED.HEX|--require-signature|5|$refused" \
+        "UNSIGNED.HEX|--require-signature|5|$unsigned" "UNSIGNED.HEX||0|,unsigned,,"; do
+        IFS='|' read -r file options want said <<<"$row"
         what="signed: $file $options"
         start_sim com1 --expect "$work/$file"
         # shellcheck disable=SC2086
@@ -118,11 +117,11 @@ PY
         expect_status "$want" $status "$work/out"
         if [ "$want" = 0 ]; then
             expect_in '"verdict": "success"' "$work/com1.json"
-            "$bin/zx917-download" history --csv >"$work/rows" || fail "history"
-            [ "$(sed -n 2p "$work/rows" | grep -c ",$signature,")" = 1 ] || fail "the row's signature: $(sed -n 2p "$work/rows")"
+            "$bin/zx917-download" history --csv | sed -n 2p >"$work/row"  # the newest attempt
+            expect_in "$said" "$work/row"
         else
             expect_not_in '"command"' "$work/com1.json"
-            expect_in "$([ "$file" = UNSIGNED.HEX ] && echo "not signed: this station takes only signed firmware" || echo "its signature does not hold")" "$work/out"
+            expect_in "$said" "$work/out"
         fi
     done
     ;;

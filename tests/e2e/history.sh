@@ -120,7 +120,7 @@ for id in 1 3; do
     started="$(sqlite3 "$rec" "SELECT started FROM attempts WHERE id = $id")"
     for field in "ZX917 Firmware Service Report" "Quorvex ZX917" SN0001234567 A.01.00 "$(sqlite3 "$rec" "SELECT file_size FROM attempts WHERE id = $id") bytes" \
         "$(sqlite3 "$rec" "SELECT substr(file_sha256, 1, 32) FROM attempts WHERE id = $id")" "$(date -d "$started" '+%Y-%m-%d %H:%M')" \
-        "${engineer:-$(id -un)}" "Acme Labs GmbH" "Building 4, Lab 2" "Engineer's signature" "Attempt $id of the service record" \
+        "${engineer:-$(id -un)}" "Acme Labs GmbH" "Building 4, Lab 2" "Signature not signed" "Engineer's signature" "Attempt $id of the service record" \
         "$(sqlite3 "$rec" "SELECT substr(row_hash, 1, 32) FROM attempts WHERE id = $id")"; do
         expect_in "$field" "$work/flat$id"
     done

@@ -20,10 +20,8 @@ printf 'A.01.02\r\nMDSP:\r\nCDMA:\r\nAMPS:\r\nMPU:\r\nxxxxxxxxxxxxxxxxxxxxxxxxxx
     >"$corpus/download_file/minimal.hex"
 # A key and its signatures in both forms, as minisign makes them.
 minisign -G -f -W -p "$corpus/key.pub" -s "$corpus/key.sec" >/dev/null
-for form in -l ""; do
-    minisign -S $form -s "$corpus/key.sec" -m "$corpus/download_file/minimal.hex" -x "$corpus/sig" >/dev/null
-    cat "$corpus/key.pub" "$corpus/sig" >"$corpus/signature/seed${form:-ED}"
-done
+for form in -l ""; do minisign -S $form -s "$corpus/key.sec" -m "$corpus/key.pub" -x "$corpus/sig" >/dev/null &&
+    cat "$corpus/key.pub" "$corpus/sig" >"$corpus/signature/seed${form:-ED}"; done
 i=0
 for stage_step in '\x00\x02' '\x01\x00' '\x02\x00' '\x03\x00' '\x04\x04' '\x05\x06' '\x07\x08' '\x08\x01'; do
     for answer in '0,"No error"\r\n' 'Quorvex,ZX917,SN0001234567,FW----------A.01.02\r\n' \

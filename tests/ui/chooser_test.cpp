@@ -49,8 +49,8 @@ TEST(Chooser_Check, FirmRevInfoOutcomes) {
         r.key(Qt::Key_Return);
         EXPECT_TRUE(ch.isVisible());  // Enter only checks
         EXPECT_EQ(r.dialogs.shown, c.shown);
-        EXPECT_EQ(std::make_tuple(ch.OpenCom->isEnabled(), ch.FirmRev2->text(), ch.FileName->text()),
-                  std::make_tuple(c.accepted, c.accepted ? QString::fromStdString(c.file) : "", c.accepted ? "F.HEX" : ""));
+        EXPECT_EQ(std::make_tuple(ch.OpenCom->isEnabled(), ch.FirmRev2->text(), ch.FileName->text(), ch.SignatureInfo->text()),
+                  std::make_tuple(c.accepted, c.accepted ? QString::fromStdString(c.file) : "", c.accepted ? "F.HEX" : "", c.accepted ? "Not signed" : ""));
         if (!c.accepted) continue;
         EXPECT_EQ(ch.focusWidget(), ch.OpenCom);
         r.key(Qt::Key_Return);  // a second Enter opens

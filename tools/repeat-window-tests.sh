@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs the window tests (the end-to-end window tests and the tests/ui window tests) again and
 # again, to show that they neither hang nor depend on how fast the machine is. Not run by CI.
-#   tests/ui_e2e/repeat.sh [--busy] [RUNS] [BUILD_DIR]
+#   tools/repeat-window-tests.sh [--busy] [RUNS] [BUILD_DIR]
 # --busy keeps both cores busy with two busy loops beside the tests. Each run of a test binary
 # has a ceiling of 170 s (ctest allows 180); the script stops at the first failing run.
 set -euo pipefail
 busy=0
 [ "${1:-}" = "--busy" ] && busy=1 && shift
 runs="${1:-20}"
-build="${2:-$(cd "$(dirname "$0")/../.." && pwd)/build}"
+build="${2:-$(cd "$(dirname "$0")/.." && pwd)/build}"
 loops=()
 cleanup() { [ ${#loops[@]} -gt 0 ] && kill "${loops[@]}" 2>/dev/null || true; }
 trap cleanup EXIT
