@@ -31,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 export ZX917_HISTORY="$work/history.sqlite"  # the benchmarks' downloads stay out of the user's
 
-parts="abcdefg"
+parts="abcdefgh"
 [ "${1:-}" = "--quick" ] && parts="abc"
 [ -n "${1:-}" ] && [ "${1:-}" != "--quick" ] && parts="$1"
 part() { [[ "$parts" == *"$1"* ]]; }

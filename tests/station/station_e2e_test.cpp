@@ -181,6 +181,8 @@ TEST(E2e_Station, RunsThatCannotGoOn) {
         if (what == Damaged || what == Unsigned) {  // refused before any run
             EXPECT_EQ(s.dialogs.shown, (std::vector<Shown>{{"beep", ""}, {"critical", "This is not the download file."}}));
             EXPECT_FALSE(start->isEnabled());
+            const QString line = s.window->findChild<QLabel*>("fileLabel")->text();
+            EXPECT_TRUE(line.startsWith("Refused: ") && line.contains(what == Unsigned ? "not signed: this station" : "record")) << line.toStdString();
             continue;
         }
         if (what == Replaced) test::MakeDownloadFile(file, "A.03.00");

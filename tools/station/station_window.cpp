@@ -52,6 +52,27 @@ QString adapterOf(const std::string& device, const std::string& description) {
     return QString::fromStdString(description);
 }
 
+// The station's boxes, keeping the last message's detail for the file line.
+class NotedDialogs : public Dialogs {
+public:
+    explicit NotedDialogs(Dialogs& boxes) : boxes_(boxes) {}
+    using Dialogs::critical;
+    void critical(const std::string& text, const std::string& detail) override {
+        this->detail = detail.empty() ? text : detail;
+        boxes_.critical(text, detail);
+    }
+    using Dialogs::question;
+    bool question(QuestionId id, const std::string& text, bool cancelByDefault, const std::string& detail) override {
+        return boxes_.question(id, text, cancelByDefault, detail);
+    }
+    void information(const std::string& text) override { boxes_.information(text); }
+    void beep() override { boxes_.beep(); }
+    std::string detail;
+
+private:
+    Dialogs& boxes_;
+};
+
 }  // namespace
 
 StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
@@ -214,8 +235,15 @@ bool StationWindow::anyDownloading() const {
 bool StationWindow::chooseFile(const std::string& path) {
     const std::string absolute = std::filesystem::absolute(path).string();
     // The instrument is not known here: the hardware question waits for the first that needs it.
-    const auto checked = AcceptDownloadFile({p_.dialogs, texts_, p_.trust}, absolute);
-    if (!checked) return false;
+    NotedDialogs dialogs(p_.dialogs);
+    const auto checked = AcceptDownloadFile({dialogs, texts_, p_.trust}, absolute);
+    if (!checked) {
+        // A refused file is let go of, also in place of an earlier one: no run starts on it.
+        file_.clear();
+        startButton->setEnabled(false);
+        fileLabel->setText(QString::fromStdString("Refused: " + ValidUtf8(CrLfToLf(dialogs.detail))));
+        return false;
+    }
     file_ = absolute;
     fileRevision_ = checked->revision;
     hardwareAnswer_.reset();
