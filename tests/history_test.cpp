@@ -204,7 +204,7 @@ TEST(History_Recorder, OutcomeAndCountsOfEachEnd) {
 
 // A record of schema 1, as the first version of the program wrote it, is migrated in place by
 // the next write: every row kept, outcomes as tokens, a hash chain over all, our mark on it.
-TEST(History_Schema, OneToThreeInPlaceKeepsEveryRow) {
+TEST(History_Schema, OlderSchemasMigrateInPlaceKeepingEveryRow) {
     gen::TempDir d;
     const std::string path = d.path() + "/history.sqlite";
     std::filesystem::copy_file(ZX917_TEST_DATA "/history-schema1.sqlite", path);
@@ -231,6 +231,14 @@ TEST(History_Schema, OneToThreeInPlaceKeepsEveryRow) {
     EXPECT_TRUE(chain.whole && chain.rows == 7) << chain.why;
     // Outcomes stay tokens: a phrase is refused by the record itself.
     EXPECT_EQ(sql(path, "UPDATE attempts SET outcome = 'aborted by instrument' WHERE id = 1"), "error");
+    // Schema 2 as the version before wrote it: the signature's columns come, every hash holds.
+    const std::string two = d.path() + "/schema2.sqlite";
+    std::filesystem::copy_file(ZX917_TEST_DATA "/history-schema2.sqlite", two);
+    Attempt signed_ = awkward();
+    std::tie(signed_.signature, signed_.signatureKeyId) = std::make_tuple("valid", "3A1F0C9E7B2D4455");
+    ASSERT_GT(ServiceRecord(two, [](const std::string& w) { ADD_FAILURE() << w; }).start(signed_), 0);
+    EXPECT_EQ(sql(two, "PRAGMA user_version") + " " + rows(two, {std::nullopt, "", ""}).front().signatureKeyId, "3 3A1F0C9E7B2D4455");
+    EXPECT_TRUE(ServiceRecord::Verify(two).whole && ServiceRecord::Verify(two).rows == 4) << ServiceRecord::Verify(two).why;
 }
 
 // An edit made behind the program's back breaks the chain at its row; rows written and updated
