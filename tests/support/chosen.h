@@ -10,7 +10,7 @@
 namespace zx917::test {
 
 inline ChosenFile ChosenAs(const std::string& path, const std::string& name, const std::string& revision, const gen::Bytes& content) {
-    return ChosenFrom({std::make_shared<const FileBytes>(content), Rev7(revision), static_cast<int32_t>(content.size())},
+    return ChosenFrom({std::make_shared<const FileBytes>(content), Rev7(revision), static_cast<int32_t>(content.size()), {}},
                       path.substr(0, path.find_last_of('/')), name, path);
 }
 
