@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     const auto path = std::filesystem::absolute(argv[2]);
     const auto checked = zx917::AcceptDownloadFile({program.dialogs, program.texts, program.trust}, path.string());
     if (!checked) return 1;
-    w.session().choose(zx917::ChosenFrom(*checked, path.parent_path().string(), "BENCH.HEX", path.string()));
-    w.CmdNext[2]->setEnabled(true);
+    w.TakeChoice({.opened = zx917::ChosenFrom(*checked, path.parent_path().string(), "BENCH.HEX", path.string())});
     click(w.CmdNext[2]);
     if (!waitFor([&] { return w.currentPage() == 3; }, 5000)) return 1;
     const double cpu0 = cpuSeconds();
