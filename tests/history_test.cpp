@@ -94,7 +94,7 @@ TEST(History_Record, ProblemsSaidOncePerAttemptAndNothingWritten) {
     const std::pair<std::string, const char*> cases[] = {  // SQL that makes the file, what is said
         {"", "plain is a file, so the folder"},
         {"garbage", "cannot be read"},
-        {"CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT);" + ours + " PRAGMA user_version = 4;", "newer version"},
+        {"CREATE TABLE attempts (id INTEGER PRIMARY KEY, started TEXT);" + ours + " PRAGMA user_version = " + std::to_string(kHistorySchemaVersion + 1) + ";", "newer version"},
         {"CREATE TABLE notes (t TEXT); PRAGMA application_id = 1234;", "belongs to another program"},
         {"CREATE TABLE contacts (name TEXT);", "is not a service record of this program"},
         {"none", "no place"},
@@ -214,7 +214,7 @@ TEST(History_Schema, OlderSchemasMigrateInPlaceKeepingEveryRow) {
     ServiceRecord record(path, [](const std::string& w) { ADD_FAILURE() << w; });
     Attempt a = awkward();
     ASSERT_GT(record.start(a), 0);
-    EXPECT_EQ(sql(path, "PRAGMA user_version") + " " + sql(path, "PRAGMA application_id"), "3 " + std::to_string(kHistoryApplicationId));
+    EXPECT_EQ(sql(path, "PRAGMA user_version") + " " + sql(path, "PRAGMA application_id"), "4 " + std::to_string(kHistoryApplicationId));
     const auto after = rows(path, {std::nullopt, "", ""});
     ASSERT_EQ(after.size(), 7u);
     std::vector<std::string> outcomes;
@@ -237,7 +237,9 @@ TEST(History_Schema, OlderSchemasMigrateInPlaceKeepingEveryRow) {
     Attempt signed_ = awkward();
     std::tie(signed_.signature, signed_.signatureKeyId) = std::make_tuple("valid", "3A1F0C9E7B2D4455");
     ASSERT_GT(ServiceRecord(two, [](const std::string& w) { ADD_FAILURE() << w; }).start(signed_), 0);
-    EXPECT_EQ(sql(two, "PRAGMA user_version") + " " + rows(two, {std::nullopt, "", ""}).front().signatureKeyId, "3 3A1F0C9E7B2D4455");
+    EXPECT_EQ(sql(two, "PRAGMA user_version") + " " + rows(two, {std::nullopt, "", ""}).front().signatureKeyId, "4 3A1F0C9E7B2D4455");
+    // Every row, old and new, has its own UUID: the chain held, so the old ones got theirs.
+    EXPECT_EQ(sql(two, "SELECT count(DISTINCT uuid) FROM attempts WHERE length(uuid) = 36"), "4");
     EXPECT_TRUE(ServiceRecord::Verify(two).whole && ServiceRecord::Verify(two).rows == 4) << ServiceRecord::Verify(two).why;
 }
 

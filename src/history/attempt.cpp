@@ -51,6 +51,9 @@ const Column kColumns[] = {
     {"boot_id",            "TEXT",                &A::bootId,            C::Text,     2},
     {"signature",          "TEXT",                &A::signature,         C::Text,     3},
     {"signature_key_id",   "TEXT",                &A::signatureKeyId,    C::Text,     3},
+    {"uuid",               "TEXT",                &A::uuid,              C::Text,     4},
+    {"fleet_state",        "TEXT",                &A::fleetState,        C::Internal, 4, false},
+    {"fleet_received",     "TEXT",                &A::fleetReceived,     C::Internal, 4, false},
     {"prev_hash",          "TEXT",                &A::prevHash,          C::Internal, 2, false},
     {"row_hash",           "TEXT",                &A::rowHash,           C::Internal, 2, false},
 };

@@ -58,6 +58,12 @@ struct Attempt {
     std::string bootId;
     // Schema 3: the file's signature ("valid", "unsigned"; empty before schema 3) and its key.
     std::string signature, signatureKeyId;
+    // Schema 4: the attempt's own random UUID, made when its row is first written: its key in the
+    // fleet's record. Empty only for rows of an altered record from before schema 4.
+    std::string uuid;
+    // The fleet's outbox, outside the hash: "" (waiting), "delivered" or "conflict", and the
+    // server's time of receipt.
+    std::string fleetState, fleetReceived;
     // The hash chain: the previous row's hash and this row's own, over its content.
     std::string prevHash, rowHash;
 

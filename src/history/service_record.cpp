@@ -16,6 +16,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "crypto/random_id.h"
+
 namespace zx917 {
 
 namespace {
@@ -191,6 +193,40 @@ std::string unopenable(const std::string& folder, const std::string& sqliteWhy) 
     return "SQLite says: " + sqliteWhy + ".";
 }
 
+// Walks the hash chain of an open record of this schema from its first row.
+ChainCheck walkChain(sqlite3* db, int64_t version) {
+    ChainCheck check;
+    const auto cs = columnsOf(static_cast<int>(std::min<int64_t>(version, kHistorySchemaVersion)));
+    Statement s(db, "SELECT " + names(cs) + " FROM attempts ORDER BY id");
+    if (!s) {
+        check.why = "cannot be read (" + reason(db) + ")";
+        return check;
+    }
+    std::string prev(kChainStart);
+    check.whole = true;
+    while (s.step()) {
+        const Attempt a = attemptOf(s, cs);
+        ++check.rows;
+        if (a.prevHash != prev || a.rowHash != RowHash(prev, a)) {
+            check.whole = false;
+            check.firstBroken = a.id;
+            check.why = a.prevHash != prev ? "its previous-row hash does not match the row before it"
+                                           : "its content does not match its hash";
+            return check;
+        }
+        prev = a.rowHash;
+    }
+    Statement head(db, "SELECT attempts, head FROM chain_head WHERE one = 1");
+    if (head && head.step() && (head.integer(0) != check.rows || head.text(1) != prev)) {
+        check.whole = false;
+        check.truncated = true;
+        check.why = "its head names " + std::to_string(head.integer(0)) + " attempts, the last with hash " +
+                    head.text(1).substr(0, 16) + "…, but " + std::to_string(check.rows) +
+                    " rows are there: the newest rows were deleted or replaced";
+    }
+    return check;
+}
+
 }  // namespace
 
 std::string DefaultHistoryPath() {
@@ -345,6 +381,27 @@ bool ServiceRecord::open() {
                     ok = ok && exec(db_, "ALTER TABLE attempts ADD COLUMN " + std::string(c->name) + " " + c->sqlType);
             }
         }
+        if (ok && now < 4) {
+            // Schema 4: each attempt's UUID and the fleet's outbox. The rows get their UUIDs
+            // when the chain holds (or is yet to be made); an altered record keeps its rows as
+            // they are, without one: they stay out of the fleet.
+            for (const Column* c : columnsOf(4)) {
+                if (c->since == 4)
+                    ok = ok && exec(db_, "ALTER TABLE attempts ADD COLUMN " + std::string(c->name) + " " + c->sqlType);
+            }
+            if (ok && (now < 2 || walkChain(db_, 4).whole)) {
+                std::vector<int64_t> ids;
+                for (Statement s(db_, "SELECT id FROM attempts"); s && s.step();) ids.push_back(s.integer(0));
+                Statement set(db_, "UPDATE attempts SET uuid = ?1 WHERE id = ?2");
+                for (const int64_t id : ids) {
+                    sqlite3_reset(set.get());
+                    set.bind(1, NewUuid());
+                    set.bind(2, id);
+                    ok = ok && set && set.done();
+                }
+                if (now >= 2) ok = ok && rechainFrom(0);
+            }
+        }
         // Rows from before the chain are chained now, from the first, with every column there.
         if (ok && now < 2) ok = rechainFrom(0);
         ok = ok && exec(db_, "PRAGMA application_id = " + std::to_string(kHistoryApplicationId)) &&
@@ -432,7 +489,9 @@ int64_t ServiceRecord::insert(const Attempt& attempt) {
         fail("cannot be written (" + reason(db_) + ")");
         return 0;
     }
-    bindAttempt(s, attempt, cs);
+    Attempt row = attempt;
+    if (row.uuid.empty()) row.uuid = NewUuid();
+    bindAttempt(s, row, cs);
     if (!s.done()) {
         fail("cannot be written (" + reason(db_) + ")");
         return 0;
@@ -454,7 +513,8 @@ bool ServiceRecord::update(const Attempt& attempt) {
     }
     std::vector<const Column*> cs;
     for (const Column* c : columnsOf(kHistorySchemaVersion)) {
-        if (c->chained) cs.push_back(c);
+        // The UUID is the row's for good, made when it was first written.
+        if (c->chained && std::string(c->name) != "uuid") cs.push_back(c);
     }
     std::string sql = "UPDATE attempts SET ";
     int i = 1;
@@ -550,30 +610,8 @@ ChainCheck ServiceRecord::Verify(const std::string& path) {
         check.why = path + " has no hash chain yet (schema " + std::to_string(version) +
                     "): it gets one when the program next writes to it";
     } else {
-        const auto cs = columnsOf(kHistorySchemaVersion);
-        Statement s(db, "SELECT " + names(cs) + " FROM attempts ORDER BY id");
-        std::string prev(kChainStart);
-        check.whole = true;
-        while (s && s.step()) {
-            const Attempt a = attemptOf(s, cs);
-            ++check.rows;
-            if (a.prevHash != prev || a.rowHash != RowHash(prev, a)) {
-                check.whole = false;
-                check.firstBroken = a.id;
-                check.why = a.prevHash != prev ? "its previous-row hash does not match the row before it"
-                                               : "its content does not match its hash";
-                break;
-            }
-            prev = a.rowHash;
-        }
-        Statement head(db, "SELECT attempts, head FROM chain_head WHERE one = 1");
-        if (check.whole && head && head.step() && (head.integer(0) != check.rows || head.text(1) != prev)) {
-            check.whole = false;
-            check.truncated = true;
-            check.why = path + ": its head names " + std::to_string(head.integer(0)) + " attempts, the last with hash " +
-                        head.text(1).substr(0, 16) + "…, but " + std::to_string(check.rows) +
-                        " rows are there: the newest rows were deleted or replaced";
-        }
+        check = walkChain(db, version);
+        if (check.truncated) check.why = path + ": " + check.why;
     }
     sqlite3_close_v2(db);
     return check;
