@@ -523,7 +523,8 @@ bool ServiceRecord::update(const Attempt& attempt) {
         sql += (i > 1 ? ", " : "") + std::string(c->name) + " = ?" + std::to_string(i);
         ++i;
     }
-    sql += " WHERE id = ?" + std::to_string(i);
+    // A row changed after its delivery goes again: the fleet then holds another hash, a conflict.
+    sql += ", fleet_state = NULL WHERE id = ?" + std::to_string(i);
     Statement s(db_, sql);
     if (!s) {
         fail("cannot be written (" + reason(db_) + ")");
@@ -590,6 +591,40 @@ std::optional<std::vector<Attempt>> ServiceRecord::Read(const std::string& path,
     }
     sqlite3_close_v2(db);
     return out;
+}
+
+std::optional<std::vector<Attempt>> ServiceRecord::Outbox(const std::string& path, std::string& error) {
+    auto all = Read(path, HistoryFilter{std::nullopt, "", ""}, error);
+    if (!all) return std::nullopt;
+    std::vector<Attempt> out;
+    for (auto a = all->rbegin(); a != all->rend(); ++a) {
+        if (!a->uuid.empty() && a->fleetState.empty() && !a->running) out.push_back(*a);
+    }
+    return out;
+}
+
+bool ServiceRecord::setDelivery(const std::vector<Delivery>& deliveries) {
+    startWaiting(options_.busyTimeoutMs);
+    if (!open()) return false;
+    if (!exec(db_, "BEGIN IMMEDIATE")) {
+        fail("cannot be written (" + reason(db_) + ")");
+        return false;
+    }
+    Statement s(db_, "UPDATE attempts SET fleet_state = ?1, fleet_received = ?2 WHERE uuid = ?3");
+    bool ok = static_cast<bool>(s);
+    for (const Delivery& d : deliveries) {
+        sqlite3_reset(s.get());
+        s.bind(1, d.state);
+        s.bind(2, d.received);
+        s.bind(3, d.uuid);
+        ok = ok && s.done();
+    }
+    if (!ok || !exec(db_, "COMMIT")) {
+        fail("cannot be written (" + reason(db_) + ")");
+        exec(db_, "ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 ChainCheck ServiceRecord::Verify(const std::string& path) {

@@ -88,6 +88,17 @@ public:
     // Walks the hash chain from the first row.
     static ChainCheck Verify(const std::string& path);
 
+    // The fleet's outbox: every attempt with a UUID not yet delivered nor in conflict, that has
+    // ended or whose process is gone, oldest first. Nothing, with why, when the file cannot be
+    // read; a file that is not there holds none.
+    static std::optional<std::vector<Attempt>> Outbox(const std::string& path, std::string& error);
+    // What the fleet made of these rows: "delivered" (with the server's time of receipt) or
+    // "conflict". Outside the hash chain. False (and said) when it could not be written.
+    struct Delivery {
+        std::string uuid, state, received;
+    };
+    bool setDelivery(const std::vector<Delivery>& deliveries);
+
 private:
     bool open();
     int64_t insert(const Attempt& attempt);

@@ -21,7 +21,8 @@ int usage(const std::string& why) {
 int RunHistoryCommand(const std::vector<std::string>& args) {
     HistoryFilter filter;
     enum { Table, Csv, Json, Verify } format = Table;
-    std::string path = DefaultHistoryPath();
+    std::string path = DefaultHistoryPath(), fleetUrl;
+    bool fleet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -41,6 +42,10 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
                 return usage("--since takes a date such as 2026-12-01");
         } else if (a == "--history" && hasValue) {
             path = args[++i];
+        } else if (a == "--fleet") {
+            fleet = true;
+        } else if (a == "--fleet-url" && hasValue) {
+            fleet = true, fleetUrl = args[++i];
         } else if (a == "--verify") {
             format = Verify;
         } else if (a == "--json") {
@@ -51,6 +56,7 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
             return usage("bad option " + a);
         }
     }
+    if (fleet) return RunFleetHistory(filter, fleetUrl, format == Verify, format == Json, format == Csv);
     if (format == Verify) {
         if (!std::filesystem::exists(path)) {
             std::cout << "No service record at " << path << " yet: nothing to verify.\n";

@@ -21,6 +21,7 @@ Commands:
   doctor [--port DEV]   the serial ports, their adapters and what would stop a download
   history               the service record of every download
   report ID --pdf FILE  one attempt as a one-page service report for the customer
+  sync                  deliver the service record to the organisation's (PostgreSQL)
   --help                show this text
   --version             show the version
 
@@ -109,6 +110,8 @@ Exit status: 0 when nothing stands in the way (with --port), 3 when something do
      R"(usage: zx917-download history [--limit N | --all] [--instrument TEXT] [--since DATE]
                              [--json | --csv] [--history FILE]
        zx917-download history --verify [--history FILE]
+       zx917-download history --fleet [--fleet-url URL] [the same filters] [--json | --csv]
+       zx917-download history --verify --fleet [--fleet-url URL]
 
 The service record of every download, by the wizard, by this command and by the station,
 newest first (20 unless --limit or --all): when, which instrument, from which revision to
@@ -122,6 +125,23 @@ gets a leading apostrophe, so that a spreadsheet shows it as text and never as a
 that does not match and exits 1, or says the record is whole and exits 0.
 The record is --history FILE, else $ZX917_HISTORY, else $XDG_DATA_HOME/zx917/history.sqlite
 (~/.local/share/zx917/...). It stays when the package is removed.
+--fleet reads the whole organisation's record instead: every machine's delivered attempts,
+each with its host; with --verify it checks each machine's chain there and names every
+attempt missing or altered on the server. The fleet is --fleet-url URL (a libpq connection
+string), else $ZX917_FLEET, else url = in /etc/zx917/fleet.conf. Exit status 7 when it cannot
+be reached or is not this program's.
+)"},
+    {"sync",
+     R"(usage: zx917-download sync [--fleet-url URL] [--history FILE]
+
+Delivers the service record's attempts that have ended to the organisation's record in
+PostgreSQL, each exactly once: a row the server holds is never changed, and one whose hash
+there differs from the row's here is a conflict, reported and never overwritten. Prints how
+many were delivered, already there, in conflict and still waiting. The fleet is
+--fleet-url URL (a libpq connection string; credentials by libpq's own means: ~/.pgpass, a
+service file, peer or certificate), else $ZX917_FLEET, else url = in /etc/zx917/fleet.conf.
+Exit status: 0 when nothing is waiting, 7 when the fleet cannot be reached or is not this
+program's, 1 when the local record could not be read or written, 2 usage.
 )"},
     {"report",
      R"(usage: zx917-download report ID (--pdf FILE | --html FILE) [OPTIONS]
@@ -175,5 +195,6 @@ int main(int argc, char** argv) {
     if (command == "download") return zx917::RunDownloadCommand(args);
     if (command == "doctor") return zx917::RunDoctorCommand(args);
     if (command == "report") return zx917::RunReportCommand(args);
+    if (command == "sync") return zx917::RunSyncCommand(args);
     return zx917::RunHistoryCommand(args);
 }

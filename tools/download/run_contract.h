@@ -19,6 +19,7 @@ enum ExitStatus : int {
     kExitSilent = 4,    // the instrument did not answer the identification
     kExitRefused = 5,   // the download file was refused (or changed after its check)
     kExitDeclined = 6,  // a question was answered with Cancel
+    kExitFleet = 7,     // the fleet's record (PostgreSQL) could not be reached or is not ours
     // Stopped by a signal (128 + its number): the run ended as cancelled.
     kExitHangUp = 129,
     kExitInterrupted = 130,
@@ -58,6 +59,7 @@ inline constexpr const char* kExitStatusHelp = R"(Exit status:
   4    the instrument did not answer the identification
   5    the download file was refused
   6    a question was answered with Cancel
+  7    sync, history --fleet: the fleet record could not be reached, or is not this program's
   130, 143, 129
        stopped by SIGINT (Ctrl-C), SIGTERM or SIGHUP: the run is ended as cancelled, the
        port put back as it was
