@@ -182,6 +182,7 @@ void DownloadRecorder::end(const std::string& outcome) {
         record_.update(attempt_);
     }
     inProgress_ = false;
+    if (p_.ended) p_.ended();
 }
 
 }  // namespace zx917

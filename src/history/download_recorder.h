@@ -35,6 +35,8 @@ struct RecorderParts {
     ServiceRecord::Warn note = {};
     // The file system type of the record's folder; the real one when empty.
     std::function<uint32_t(const std::string&)> fileSystemType = {};
+    // After an attempt's row is written at its end (the fleet's delivery starts there).
+    std::function<void()> ended = {};
 };
 
 // The outcome of an attempt that ended: confirmed by the instrument, or why not.

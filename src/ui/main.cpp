@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/identity.h"
+#include "fleet/fleet_url.h"
 #include "ui/wizard/front_call.h"
 #include "ui/wizard/instance_lock.h"
 #include "ui/wizard/program.h"
@@ -62,6 +63,7 @@ Arguments parse(int argc, char** argv) {
     out.options.traceFile = parser.value(trace).toStdString();
     std::string note;
     out.options.trust = zx917::TrustAtStartUp({}, false, note);
+    out.options.fleetUrl = zx917::FleetUrlAtStartUp({}, note);
     if (!note.empty()) std::cerr << name.toStdString() << ": warning: " << note << "\n";
     return out;
 }

@@ -70,6 +70,12 @@ pg start || fail "pg_ctl start again"
 sync laptop-a 0 "1 delivered"
 [ "$(fleet_count)" = "4 4" ] || fail "after the outage the fleet holds $(fleet_count)"
 
+echo "== with a fleet configured, a download delivers its own attempt"
+export ZX917_FLEET="$url"
+download laptop-c
+unset ZX917_FLEET
+[ "$(fleet_count)" = "5 5" ] || fail "the download's own delivery: the fleet holds $(fleet_count)"
+
 echo "== a row changed here after its delivery: a conflict, the fleet's copy kept"
 sqlite3 "$work/laptop-a.sqlite" "UPDATE attempts SET revision_confirmed = 'A.09.99', fleet_state = NULL WHERE id = 1" || fail sqlite3
 sync laptop-a 0 "0 delivered, 0 already there, 1 in conflict"

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "download/run_contract.h"
+#include "fleet/fleet_url.h"
 #include "link/line_settings.h"
 
 namespace zx917 {
@@ -27,11 +28,14 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
         const bool takesValue = a == "--port" || a == "--settings" || a == "--trace" ||
                                 a == "--terminator" || a == "--tries" || a == "--history" ||
                                 (a == "--front-end" && download) ||
-                                (a == "--file" && download) || (a == "--sha256" && download);
+                                (a == "--file" && download) || (a == "--sha256" && download) ||
+                                (a == "--fleet-url" && download);
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         std::optional<std::string> bad;
         if (download && ParseTrustOption(args, i, o.trustedKeys, o.requireSignature, bad)) {
             if (bad) return bad;
+        } else if (a == "--fleet-url" && download) {
+            o.fleetUrl = args[++i];
         } else if (a == "--port") {
             o.port = args[++i];
         } else if (a == "--settings") {
@@ -79,6 +83,9 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
             return a + ": no such option";
         }
     }
+    std::string note;
+    o.fleetUrl = FleetUrlAtStartUp(o.fleetUrl, note);
+    if (!note.empty()) std::cerr << "zx917-download: warning: " << note << "\n";
     if (o.port.empty()) return "--port is missing (a device such as /dev/ttyUSB0, or Com1)";
     if (download && o.file.empty()) return "--file is missing (the download file)";
     if (o.answersOnStdin && !o.json) return "--answers-on-stdin needs --json (the questions are its events)";

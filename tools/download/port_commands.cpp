@@ -38,7 +38,8 @@ public:
     Cli(const PortOptions& o, const char* command, bool record)
         : QtFrontEnd({.tickMs = TickMs(1000), .traceFile = o.trace, .frontEnd = record ? o.frontEnd : "", .historyPath = o.history,
                       .busyTimeoutMs = 15000,
-                      .warn = [](const std::string& why) { std::cerr << "zx917-download: warning: " << why << std::endl; }}),
+                      .warn = [](const std::string& why) { std::cerr << "zx917-download: warning: " << why << std::endl; },
+                      .fleetUrl = record ? o.fleetUrl : ""}),
           opt_(o),
           command_(command),
           json(o.json),
@@ -207,6 +208,9 @@ public:
     // the end event, and the exit status.
     int finish(int status, const std::string& outcome) {
         started();
+        // The attempt's delivery to the fleet ends before the command does; it changes nothing
+        // of the result.
+        if (courier) courier->wait(), QCoreApplication::processEvents();
         if (stoppedBy != 0) status = StopSignals::ExitStatus(stoppedBy);
         const std::string state = session->instrumentState();
         const bool leftChanged = operations().inDownloadMode;

@@ -1,5 +1,10 @@
 #include "link/qt/qt_front_end.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace zx917 {
@@ -22,7 +27,28 @@ QtFrontEnd::QtFrontEnd(const FrontEndOptions& o)
         .port = port,
         .warn = o.warn ? o.warn : ServiceRecord::Warn([this](const std::string& why) { note(why); }),
         .busyTimeoutMs = o.busyTimeoutMs,
-        .note = [this](const std::string& n) { note(n); }});
+        .note = [this](const std::string& n) { note(n); },
+        .fileSystemType = {},
+        .ended = [this] {
+            if (courier) courier->deliver(true);
+        }});
+    if (o.fleetUrl.empty()) return;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const char* user = std::getenv("USER");
+    const auto warn = o.warn ? o.warn : ServiceRecord::Warn([this](const std::string& why) { note(why); });
+    courier = std::make_unique<FleetCourier>(CourierParts{
+        .localPath = recorder->recordPath(),
+        .url = o.fleetUrl,
+        .sender = {host, user != nullptr ? user : ""},
+        // On the event loop when one runs; a command line that ends waits for it instead.
+        .post = [](std::function<void()> f) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f)); },
+        .done = [this, warn](const FleetCounts& c, bool say) {
+            note("fleet: " + std::to_string(c.delivered) + " delivered, " + std::to_string(c.waiting) + " waiting" +
+                 (c.problem.empty() ? "" : ": " + c.problem));
+            if (say) warn("not delivered to the organisation's record yet, tried again later: " + c.problem);
+        }});
+    courier->deliver(true);  // what earlier starts left waiting
 }
 
 QtFrontEnd::~QtFrontEnd() {

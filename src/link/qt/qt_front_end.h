@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fleet/fleet_courier.h"
 #include "history/download_recorder.h"
 #include "link/qt/logind_inhibitor.h"
 #include "link/qt/qt_platform.h"
@@ -25,6 +26,9 @@ struct FrontEndOptions {
     int busyTimeoutMs = 15000;  // how long another writer of the record is waited for
     // A record that cannot be written, said once an attempt; into the trace when empty.
     std::function<void(const std::string&)> warn;
+    // The organisation's record the attempts are delivered to; none when empty. The fleet's
+    // failure is said by warn too, once an attempt.
+    std::string fleetUrl;
 };
 
 class QtFrontEnd : public QtPlatform, public World {
@@ -40,6 +44,7 @@ public:
 
     std::unique_ptr<TraceWriter> trace;
     std::unique_ptr<DownloadRecorder> recorder;
+    std::unique_ptr<FleetCourier> courier;  // with a fleet and a record
     LogindInhibitor inhibitor;
     std::unique_ptr<StopSignals> stopSignals;
 };

@@ -16,7 +16,7 @@ Program::Program(const ProgramOptions& o)
     // The wizard's texts are fixed: a record that cannot be written is said in the trace only. On
     // the window's thread, another writer holding the record is waited for no longer than 2 s.
     : QtFrontEnd({.tickMs = o.tickMs, .traceFile = o.traceFile, .frontEnd = "wizard", .historyPath = o.historyPath,
-                  .busyTimeoutMs = 2000, .warn = {}}),
+                  .busyTimeoutMs = 2000, .warn = {}, .fleetUrl = o.fleetUrl}),
       programFolder(o.programFolder.empty() ? ProgramFolder() : o.programFolder),
       userDataFolder(!o.userDataFolder.empty() ? o.userDataFolder
                                                : ToFileName(QStandardPaths::writableLocation(

@@ -31,6 +31,9 @@ struct ProgramOptions {
     // Whose firmware is taken: ZX917_TRUSTED_KEYS, ZX917_SIGNATURES and the policy file, read
     // by main(); a test gives its own.
     SignatureTrust trust = {};
+    // The organisation's record the attempts go to (ZX917_FLEET or /etc/zx917/fleet.conf, read
+    // by main()); none when empty.
+    std::string fleetUrl = {};
 };
 
 class Program : public QtFrontEnd {
