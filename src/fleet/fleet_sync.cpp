@@ -55,6 +55,17 @@ FleetCounts SyncToFleet(const std::string& localPath, const std::string& url, co
     return counts;
 }
 
+FleetCounts FleetTotals(const std::string& localPath) {
+    FleetCounts totals;
+    const auto all = ServiceRecord::Read(localPath, HistoryFilter{std::nullopt, "", ""}, totals.problem);
+    for (const Attempt& a : all.value_or(std::vector<Attempt>{})) {
+        totals.delivered += a.fleetState == "delivered";
+        totals.conflicts += a.fleetState == "conflict";
+        totals.waiting += !a.uuid.empty() && a.fleetState.empty() && !a.running;
+    }
+    return totals;
+}
+
 std::vector<std::string> CheckFleetChains(const std::vector<Attempt>& attempts, const std::vector<std::string>& records) {
     std::map<std::string, std::vector<const Attempt*>> chains;
     for (std::size_t i = 0; i < attempts.size(); ++i) chains[records[i]].push_back(&attempts[i]);

@@ -28,6 +28,9 @@ struct FleetSender {
 // A server that fails midway leaves the rest waiting for the next sync.
 FleetCounts SyncToFleet(const std::string& localPath, const std::string& url, const FleetSender& sender);
 
+// The local record's delivery as a whole: delivered, in conflict, waiting (the counts of rows).
+FleetCounts FleetTotals(const std::string& localPath);
+
 // Each machine's chain in the fleet's attempts (all of them, any order; records[i] names the
 // local record of attempts[i]): every row's own hash, and every link to the row before it. One
 // line for each row missing or altered; none when all is whole.

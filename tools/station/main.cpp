@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/identity.h"
+#include "fleet/fleet_url.h"
 #include "station/station_window.h"
 #include "ui/common/icon_image.h"
 #include "ui/common/qt_dialogs.h"
@@ -46,13 +47,15 @@ int main(int argc, char** argv) {
     zx917::ui::QtDialogs dialogs;
     std::string note;
     const zx917::SignatureTrust trust = zx917::TrustAtStartUp(options.trustedKeys, options.requireSignature, note);
+    const std::string fleetUrl = zx917::FleetUrlAtStartUp({}, note);
     if (!note.empty()) std::cerr << "zx917-station: warning: " << note << "\n";
     zx917::station::StationWindow window({.options = options,
                                           .downloadTool = downloadTool(),
                                           .runEnvironment = QProcessEnvironment::systemEnvironment(),
                                           .dialogs = dialogs,
                                           .comSources = zx917::PortSourcesFromEnvironment(),
-                                          .trust = trust});
+                                          .trust = trust,
+                                          .fleetUrl = fleetUrl});
     dialogs.setOwner(&window);
     window.show();
     return QApplication::exec();

@@ -4,7 +4,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMetaObject>
 #include <QStyle>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -12,6 +16,8 @@
 #include "app/file_slot.h"
 #include "firmware/download_file.h"
 #include "crypto/digests.h"
+#include "fleet/fleet_sync.h"
+#include "history/service_record.h"
 #include "link/port_diagnosis.h"
 #include "text/text_codec.h"
 
@@ -19,7 +25,8 @@ namespace zx917::station {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPaintEvery{200};  // the rows change on the screen at most five times a second
+constexpr std::chrono::milliseconds kPaintEvery{200};
+constexpr std::chrono::minutes kFleetEvery{5};  // the station's own delivery to the fleet  // the rows change on the screen at most five times a second
 
 const char* const kHeaders[kColumns] = {"Port",     "Adapter", "Instrument", "Serial number",
                                         "Revision", "State",   "Progress",   "Remaining",
@@ -168,6 +175,22 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     connect(&pollTimer_, &QTimer::timeout, this, [this] { poll(); });
     pollTimer_.start();
 
+    if (!p_.fleetUrl.empty()) {
+        // The runs deliver their own attempts; the station delivers what any left waiting.
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        const char* user = std::getenv("USER");
+        courier_ = std::make_unique<FleetCourier>(CourierParts{
+            .localPath = p_.options.history.empty() ? DefaultHistoryPath() : p_.options.history,
+            .url = p_.fleetUrl,
+            .sender = {host, user != nullptr ? user : ""},
+            .post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f)); },
+            .done = [this](const FleetCounts&, bool) { countFleet(); }});
+        fleetTimer_.setInterval(kFleetEvery);
+        connect(&fleetTimer_, &QTimer::timeout, this, [this] { courier_->deliver(false); });
+        fleetTimer_.start();
+        courier_->deliver(true);
+    }
     if (!p_.options.file.empty()) chooseFile(p_.options.file);
     updateSummary();
     if (p_.options.start && !file_.empty()) QTimer::singleShot(0, this, [this] { start(); });
@@ -337,6 +360,7 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
     r.downloading = false;
     ApplyRunExit(r.view, status, crashed, lastError);
     ++ends_[r.view.state];  // each attempt counts, also the second on the same row
+    if (courier_) countFleet();  // the run delivered its attempt, or left it waiting
     if (forced) {
         r.view.state = RowState::Cancelled;
         r.view.result = "cancelled: the download program did not stop and was ended; switch the "
@@ -486,7 +510,15 @@ void StationWindow::updateSummary() {
     if (!attempted_.empty()) text += QString(" (%1 instruments)").arg(attempted_.size());
     if (batchTime_.isValid())
         text += ". Total time " + mmss(batchEndedMs_ >= 0 ? batchEndedMs_ : batchTime_.elapsed());
-    summary->setText(text + ".");
+    summary->setText(text + "." + fleetWords_);
+}
+
+void StationWindow::countFleet() {
+    const FleetCounts c = FleetTotals(p_.options.history.empty() ? DefaultHistoryPath() : p_.options.history);
+    fleetWords_ = QString(" Record: %1 delivered, %2 waiting").arg(c.delivered).arg(c.waiting);
+    if (c.conflicts > 0) fleetWords_ += QString(", %1 in conflict").arg(c.conflicts);
+    fleetWords_ += ".";
+    updateSummary();
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "firmware/signature_check.h"
+#include "fleet/fleet_courier.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,7 @@ struct StationParts {
     std::function<std::vector<SystemPort>()> systemPorts = SystemPorts;
     PortSources comSources = {};  // what "Com1" and "Com2" on the command line stand for
     SignatureTrust trust = {};    // whose firmware is taken, as the start-up found it
+    std::string fleetUrl = {};    // the organisation's record; none when empty
     std::chrono::milliseconds poll = std::chrono::seconds(3);  // automatic mode: how often an idle port is asked for an instrument
     // How long a cancelled run may take to put its port back before it is ended by force.
     std::chrono::milliseconds cancelGrace = std::chrono::seconds(30);
@@ -124,6 +126,8 @@ private:
     void paintRows();
     void paintRow(int i);
     void updateSummary();
+    // The summary's word on the fleet: what the local record has delivered and what waits.
+    void countFleet();
     bool anyDownloading() const;
 
     StationParts p_;
@@ -138,6 +142,10 @@ private:
     std::vector<Row> rows_;
     QTimer paintTimer_;
     QTimer pollTimer_;
+    // Delivery to the fleet: every few minutes, and what the local record has delivered.
+    std::unique_ptr<FleetCourier> courier_;
+    QTimer fleetTimer_;
+    QString fleetWords_;
     QElapsedTimer batchTime_;
     qint64 batchEndedMs_ = -1;
     std::map<RowState, int> ends_;  // the batch's attempts by how they ended
