@@ -15,6 +15,8 @@
 #      lone command-line transfer
 #  (h) the signature check (minisign's, both forms) on 200 KB and 100 MB, against the
 #      accepting check of the same file unsigned: what it adds, at most 20 %
+#  (i) the fleet: 10,000 attempts from 8 local records delivered to one PostgreSQL (a
+#      throwaway one): rows per second, and the time against one COPY of the same rows
 # Usage: bench/bench.sh [--quick | PARTS]   (--quick: a, b and c; PARTS: letters, e.g. "de")
 set -euo pipefail
 zx917_root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,7 +33,7 @@ cleanup() {
 trap cleanup EXIT
 export ZX917_HISTORY="$work/history.sqlite"  # the benchmarks' downloads stay out of the user's
 
-parts="abcdefgh"
+parts="abcdefghi"
 [ "${1:-}" = "--quick" ] && parts="abc"
 [ -n "${1:-}" ] && [ "${1:-}" != "--quick" ] && parts="$1"
 part() { [[ "$parts" == *"$1"* ]]; }
@@ -121,6 +123,29 @@ print(f"    {size}: check {plain * 1e3:.2f} ms; with the signature (prehashed) {
 PY
     rm -f "$work"/PLAIN.HEX "$work"/ED.HEX* "$work"/Ed.HEX*
 done
+fi
+
+if part i; then
+echo "(i) the fleet: 10,000 attempts from 8 local records delivered to one PostgreSQL"
+source "$zx917_root/tools/pg-scratch.sh"
+trap 'pg_scratch stop 2>/dev/null; cleanup' EXIT
+chmod 755 "$work"
+pg_scratch_init "$work/pg" && pg_scratch start
+"$bin/zx917-mkfile" --bytes 2000 "$work/ONE.HEX" >/dev/null
+for r in $(seq 8); do  # 1,245 + 5 attempts each, written as the front ends write them
+    mkdir -p "$work/r$r" && "$zx917_root/build/bench/zx917-history-bench" "$work/r$r" "$work/ONE.HEX" 1245 >/dev/null &
+done
+wait
+start=$(date +%s.%N)
+for r in $(seq 8); do "$bin/zx917-download" sync --history "$work/r$r/full.sqlite" --fleet-url "$pg_url" >/dev/null & done
+wait
+sync_s=$(python3 -c "import time; print(time.time() - $start)")
+rows=$(pg_sql postgres "SELECT count(*) FROM zx917.attempts")
+pg_sql postgres "COPY zx917.attempts TO '$work/pg/rows.copy'" && pg_sql postgres "CREATE TABLE copied (LIKE zx917.attempts)"
+copy_ms=$("$pg_bin/psql" -X -q -h "$work/pg" -U zx917 -d postgres -c '\timing on' -c "COPY copied FROM '$work/pg/rows.copy'" |
+    sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p')
+python3 -c "print(f'    {$rows} rows in {$sync_s:.2f} s: {$rows / $sync_s:.0f} rows/s; one COPY of them {$copy_ms:.0f} ms: ratio {$sync_s * 1000 / $copy_ms:.1f}')"
+pg_scratch stop
 fi
 
 if part d; then

@@ -46,8 +46,8 @@ std::string spreadsheetSafe(const std::string& text) {
 
 }  // namespace
 
-std::string HistoryTable(const std::vector<Attempt>& attempts) {
-    const std::vector<std::pair<const char*, std::function<std::string(const Attempt&)>>> columns =
+std::string HistoryTable(const std::vector<Attempt>& attempts, bool hosts) {
+    std::vector<std::pair<const char*, std::function<std::string(const Attempt&)>>> columns =
         {{"STARTED (UTC)", [](const Attempt& a) { return a.started; }},
          {"FRONT END", [](const Attempt& a) { return a.frontEnd; }},
          {"PORT", [](const Attempt& a) { return ValidUtf8(a.port); }},
@@ -63,6 +63,7 @@ std::string HistoryTable(const std::vector<Attempt>& attempts) {
           }},
          {"FILE", [](const Attempt& a) { return ValidUtf8(a.fileName); }},
          {"SHA-256", [](const Attempt& a) { return a.fileSha256; }}};
+    if (hosts) columns.insert(columns.begin() + 1, {"HOST", [](const Attempt& a) { return ValidUtf8(a.host); }});
     std::vector<std::vector<std::string>> rows(1);
     for (const auto& [name, text] : columns) rows[0].push_back(name);
     for (const Attempt& a : attempts) {

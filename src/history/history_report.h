@@ -10,7 +10,8 @@
 
 namespace zx917 {
 
-std::string HistoryTable(const std::vector<Attempt>& attempts);
+// hosts: a HOST column first (the organisation's record, of many machines).
+std::string HistoryTable(const std::vector<Attempt>& attempts, bool hosts = false);
 std::string HistoryCsv(const std::vector<Attempt>& attempts);
 std::string HistoryJson(const std::vector<Attempt>& attempts);
 

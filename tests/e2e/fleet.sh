@@ -8,19 +8,14 @@ what=fleet
 . "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 export ZX917_TICK_MS=20
 dl="$bin/zx917-download-fasttick"
-pgbin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
-as=()
-[ "$(id -u)" = 0 ] && as=(runuser -u postgres --)  # initdb refuses root
-chmod 755 "$work" && mkdir "$work/pg" && chmod 777 "$work/pg"
-pg() { "${as[@]}" "$pgbin/pg_ctl" -D "$work/pg/data" -o "-k $work/pg -c listen_addresses=''" -l "$work/pg/log" -w "$@" >/dev/null; }
-sql() { "$pgbin/psql" -X -q -t -A -h "$work/pg" -U zx917 -d "$1" -c "$2"; }
-trap 'pg stop -m immediate 2>/dev/null; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
-"${as[@]}" "$pgbin/initdb" -D "$work/pg/data" -U zx917 --auth=trust >/dev/null || fail initdb
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/pg-scratch.sh"
+trap 'pg_scratch stop 2>/dev/null; for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
+pg_scratch_init "$work/pg" || fail initdb
 # A role that logs in with a password, for the wrong one.
 sed -i '1i local all pw scram-sha-256' "$work/pg/data/pg_hba.conf"
-pg start || fail "pg_ctl start: $(cat "$work/pg/log")"
-sql postgres "CREATE ROLE pw LOGIN PASSWORD 'right-secret'" >/dev/null
-url="host=$work/pg user=zx917 dbname=postgres"
+pg_scratch start || fail "pg_ctl start: $(cat "$work/pg/log")"
+pg_sql postgres "CREATE ROLE pw LOGIN PASSWORD 'right-secret'" >/dev/null
+url="$pg_url"
 "$bin/zx917-mkfile" --revision A.02.00 --bytes 4000 "$work/NEW.HEX" >/dev/null || fail mkfile
 
 # download LAPTOP [HOSTNAME]: one attempt into that laptop's record (another host name when root).
@@ -38,7 +33,7 @@ sync() {
     expect_status "$2" $? "$work/err" "sync $1"
     expect_in "$3" "$work/out"
 }
-fleet_count() { sql postgres "SELECT count(*) || ' ' || count(DISTINCT uuid) FROM zx917.attempts"; }
+fleet_count() { pg_sql postgres "SELECT count(*) || ' ' || count(DISTINCT uuid) FROM zx917.attempts"; }
 
 echo "== two laptops deliver; a second sync adds nothing"
 download laptop-a && download laptop-a && download laptop-b
@@ -63,10 +58,10 @@ PY
 
 echo "== the server gone, then back: nothing lost, nothing doubled"
 download laptop-a
-pg stop -m fast
+pg_scratch stop
 sync laptop-a 7 "0 delivered, 0 already there, 0 in conflict, 1 still waiting"
 expect_in "cannot be reached" "$work/err"
-pg start || fail "pg_ctl start again"
+pg_scratch start || fail "pg_ctl start again"
 sync laptop-a 0 "1 delivered"
 [ "$(fleet_count)" = "4 4" ] || fail "after the outage the fleet holds $(fleet_count)"
 
@@ -79,12 +74,12 @@ unset ZX917_FLEET
 echo "== a row changed here after its delivery: a conflict, the fleet's copy kept"
 sqlite3 "$work/laptop-a.sqlite" "UPDATE attempts SET revision_confirmed = 'A.09.99', fleet_state = NULL WHERE id = 1" || fail sqlite3
 sync laptop-a 0 "0 delivered, 0 already there, 1 in conflict"
-[ "$(sql postgres "SELECT count(*) FROM zx917.attempts WHERE revision_confirmed = 'A.09.99'")" = 0 ] || fail "overwritten"
+[ "$(pg_sql postgres "SELECT count(*) FROM zx917.attempts WHERE revision_confirmed = 'A.09.99'")" = 0 ] || fail "overwritten"
 
 echo "== a row removed on the server: named by --verify --fleet"
 "$dl" history --verify --fleet --fleet-url "$url" >"$work/out"
 expect_status 0 $? "$work/out" "verify of a whole fleet"
-sql postgres "DELETE FROM zx917.attempts WHERE local_id = 2 AND host = (SELECT host FROM zx917.attempts WHERE local_id = 3 LIMIT 1)" >/dev/null
+pg_sql postgres "DELETE FROM zx917.attempts WHERE local_id = 2 AND host = (SELECT host FROM zx917.attempts WHERE local_id = 3 LIMIT 1)" >/dev/null
 "$dl" history --verify --fleet --fleet-url "$url" >"$work/out"
 expect_status 1 $? "$work/out" "verify with a row removed"
 expect_in "attempt 3: the attempt before it is missing on the server" "$work/out"
@@ -92,8 +87,8 @@ expect_in "attempt 3: the attempt before it is missing on the server" "$work/out
 echo "== bad input: each said, the local record untouched"
 before="$(sqlite3 "$work/laptop-b.sqlite" "SELECT group_concat(fleet_state || fleet_received) FROM attempts")"
 download laptop-b
-sql postgres "CREATE DATABASE newer" && sql newer "CREATE SCHEMA zx917; CREATE TABLE zx917.meta (one int PRIMARY KEY, version int); INSERT INTO zx917.meta VALUES (1, 99)"
-sql postgres "CREATE DATABASE other" && sql other "CREATE SCHEMA zx917; CREATE TABLE zx917.attempts (x int)"
+pg_sql postgres "CREATE DATABASE newer" && pg_sql newer "CREATE SCHEMA zx917; CREATE TABLE zx917.meta (one int PRIMARY KEY, version int); INSERT INTO zx917.meta VALUES (1, 99)"
+pg_sql postgres "CREATE DATABASE other" && pg_sql other "CREATE SCHEMA zx917; CREATE TABLE zx917.attempts (x int)"
 for row in "host=$work/nowhere dbname=x|cannot be reached" "host=$work/pg user=pw password=wrong-secret dbname=postgres|password authentication failed" \
     "host=$work/pg user=zx917 dbname=newer|newer version of the program" "host=$work/pg user=zx917 dbname=other|is not this program's" \
     "postgresql://pw:wrong-secret@[broken|not a connection string"; do

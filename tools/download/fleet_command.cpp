@@ -82,7 +82,7 @@ int RunFleetHistory(const HistoryFilter& filter, const std::string& option, bool
         if (problems.empty()) std::cout << "The fleet record " << ShownUrl(url) << " is whole: " << attempts->size() << " attempts.\n";
         return problems.empty() ? kExitSuccess : kExitFailed;
     }
-    std::cout << (json ? HistoryJson(*attempts) : csv ? HistoryCsv(*attempts) : HistoryTable(*attempts));
+    std::cout << (json ? HistoryJson(*attempts) : csv ? HistoryCsv(*attempts) : HistoryTable(*attempts, true));
     return kExitSuccess;
 }
 
