@@ -94,6 +94,8 @@ its progress. Every attempt is kept in the service record.
                         "station"
   --history FILE        the service record (else $ZX917_HISTORY, else
                         $XDG_DATA_HOME/zx917/history.sqlite)
+  --fleet-url URL       the organisation's record the attempt then goes to (else $ZX917_FLEET,
+                        else url = in /etc/zx917/fleet.conf); a libpq connection string
 )") + kSignatureOptions + kPortOptions + "\n" +
                      zx917::kExitStatusHelp},
     {"doctor", R"(usage: zx917-download doctor [--port DEV] [--json]
