@@ -40,6 +40,9 @@ download laptop-a && download laptop-a && download laptop-b
 sync laptop-a 0 "2 delivered, 0 already there, 0 in conflict, 0 still waiting"
 sync laptop-b 0 "1 delivered, 0 already there, 0 in conflict, 0 still waiting"
 sync laptop-a 0 "0 delivered, 0 already there, 0 in conflict, 0 still waiting"
+# A batch the server took whose answer was lost (the server gone midway): counted, not doubled.
+sqlite3 "$work/laptop-b.sqlite" "UPDATE attempts SET fleet_state = NULL" || fail sqlite3
+sync laptop-b 0 "0 delivered, 1 already there, 0 in conflict, 0 still waiting"
 [ "$(fleet_count)" = "3 3" ] || fail "the fleet holds $(fleet_count)"
 "$dl" history --fleet --fleet-url "$url" --json >"$work/fleet.json" || fail "history --fleet"
 python3 - "$work/fleet.json" "$work" <<'PY' || fail "the fleet's history"
@@ -65,8 +68,10 @@ pg_scratch start || fail "pg_ctl start again"
 sync laptop-a 0 "1 delivered"
 [ "$(fleet_count)" = "4 4" ] || fail "after the outage the fleet holds $(fleet_count)"
 
-echo "== with a fleet configured, a download delivers its own attempt"
-export ZX917_FLEET="$url"
+echo "== with a fleet configured, a download delivers its own attempt, by a role that may only insert and read"
+pg_sql postgres "CREATE ROLE writer LOGIN; GRANT USAGE ON SCHEMA zx917 TO writer; GRANT SELECT ON zx917.meta TO writer;
+    GRANT SELECT, INSERT ON zx917.attempts TO writer" >/dev/null || fail "the README's grants"
+export ZX917_FLEET="host=$work/pg user=writer dbname=postgres"
 download laptop-c
 unset ZX917_FLEET
 [ "$(fleet_count)" = "5 5" ] || fail "the download's own delivery: the fleet holds $(fleet_count)"
