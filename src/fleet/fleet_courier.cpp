@@ -1,15 +1,20 @@
 #include "fleet/fleet_courier.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zx917 {
 
 void FleetCourier::deliver(bool attemptEnded) {
-    if (busy_) return;
+    if (busy_) {
+        pending_ = pending_ || attemptEnded;
+        return;
+    }
     if (!attemptEnded && std::chrono::steady_clock::now() < notBefore_) return;
     if (attemptEnded) said_ = false;
     if (worker_.joinable()) worker_.join();
     busy_ = true;
+    unsettled_ = true;
     worker_ = std::thread([this, alive = std::weak_ptr<int>(alive_)] {
         const FleetCounts counts = SyncToFleet(p_.localPath, p_.url, p_.sender);
         auto back = [this, alive, counts] {
@@ -29,6 +34,7 @@ void FleetCourier::wait() {
 }
 
 void FleetCourier::settle(const FleetCounts& counts) {
+    unsettled_ = false;
     const bool failed = !counts.problem.empty();
     if (failed) {
         notBefore_ = std::chrono::steady_clock::now() + pause_;
@@ -39,6 +45,7 @@ void FleetCourier::settle(const FleetCounts& counts) {
     const bool say = failed && !said_;
     said_ = said_ || failed;
     if (p_.done) p_.done(counts, say);
+    if (std::exchange(pending_, false)) deliver(true);
 }
 
 }  // namespace zx917

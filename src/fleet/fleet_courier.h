@@ -32,22 +32,25 @@ public:
     FleetCourier(const FleetCourier&) = delete;
     FleetCourier& operator=(const FleetCourier&) = delete;
 
-    // A sync now, unless one runs: after an attempt ended, whatever the pause; on a timer, once
-    // the pause after a failure has passed.
+    // A sync now: after an attempt ended, whatever the pause (one in flight is followed by
+    // another); on a timer or at start-up, once the pause after a failure has passed.
     void deliver(bool attemptEnded);
-    // Waits for a sync in flight (a command line before it ends).
+    // Waits for the sync in flight (a command line before it ends).
     void wait();
+    // A sync in flight, its result not yet taken, or one to follow it.
+    bool busy() const { return busy_ || unsettled_ || pending_; }
 
 private:
     void settle(const FleetCounts& counts);
 
     CourierParts p_;
     std::thread worker_;
-    std::atomic<bool> busy_{false};
+    std::atomic<bool> busy_{false}, unsettled_{false};
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // a callback posted after the end finds it gone
     std::chrono::steady_clock::time_point notBefore_{};
     std::chrono::minutes pause_{1};
-    bool said_ = false;
+    bool said_ = true;     // this attempt's failure was said (nothing to say before one ends)
+    bool pending_ = false;  // an attempt ended while a sync was in flight
 };
 
 }  // namespace zx917

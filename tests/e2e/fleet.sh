@@ -75,6 +75,13 @@ export ZX917_FLEET="host=$work/pg user=writer dbname=postgres"
 download laptop-c
 unset ZX917_FLEET
 [ "$(fleet_count)" = "5 5" ] || fail "the download's own delivery: the fleet holds $(fleet_count)"
+# A fleet that cannot be reached changes no download's result: said once, the row left waiting.
+start_sim com-d --revision A.01.00
+"$dl" download --port "$work/com-d" --file "$work/NEW.HEX" --yes --history "$work/laptop-d.sqlite" \
+    --fleet-url "host=$work/nowhere dbname=x" >/dev/null 2>"$work/err"
+expect_status 0 $? "$work/err" "a download with the fleet away"
+stop_sim
+[ "$(grep -c "not delivered to the organisation's record yet" "$work/err")" = 1 ] || fail "said: $(cat "$work/err")"
 
 echo "== a row changed here after its delivery: a conflict, the fleet's copy kept"
 sqlite3 "$work/laptop-a.sqlite" "UPDATE attempts SET revision_confirmed = 'A.09.99', fleet_state = NULL WHERE id = 1" || fail sqlite3

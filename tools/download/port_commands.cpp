@@ -210,7 +210,7 @@ public:
         started();
         // The attempt's delivery to the fleet ends before the command does; it changes nothing
         // of the result.
-        if (courier) courier->wait(), QCoreApplication::processEvents();
+        while (courier && courier->busy()) courier->wait(), QCoreApplication::processEvents();
         if (stoppedBy != 0) status = StopSignals::ExitStatus(stoppedBy);
         const std::string state = session->instrumentState();
         const bool leftChanged = operations().inDownloadMode;

@@ -189,7 +189,7 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
         fleetTimer_.setInterval(kFleetEvery);
         connect(&fleetTimer_, &QTimer::timeout, this, [this] { courier_->deliver(false); });
         fleetTimer_.start();
-        courier_->deliver(true);
+        courier_->deliver(false);
     }
     if (!p_.options.file.empty()) chooseFile(p_.options.file);
     updateSummary();

@@ -48,7 +48,7 @@ QtFrontEnd::QtFrontEnd(const FrontEndOptions& o)
                  (c.problem.empty() ? "" : ": " + c.problem));
             if (say) warn("not delivered to the organisation's record yet, tried again later: " + c.problem);
         }});
-    courier->deliver(true);  // what earlier starts left waiting
+    courier->deliver(false);  // what earlier starts left waiting
 }
 
 QtFrontEnd::~QtFrontEnd() {
