@@ -185,7 +185,10 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
             .url = p_.fleetUrl,
             .sender = {host, user != nullptr ? user : ""},
             .post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f)); },
-            .done = [this](const FleetCounts&, bool) { countFleet(); }});
+            .done = [this](const FleetCounts& c, bool) {
+                fleetAway_ = !c.problem.empty();
+                countFleet();
+            }});
         fleetTimer_.setInterval(kFleetEvery);
         connect(&fleetTimer_, &QTimer::timeout, this, [this] { courier_->deliver(false); });
         fleetTimer_.start();
@@ -517,7 +520,7 @@ void StationWindow::countFleet() {
     const FleetCounts c = FleetTotals(p_.options.history.empty() ? DefaultHistoryPath() : p_.options.history);
     fleetWords_ = QString(" Record: %1 delivered, %2 waiting").arg(c.delivered).arg(c.waiting);
     if (c.conflicts > 0) fleetWords_ += QString(", %1 in conflict").arg(c.conflicts);
-    fleetWords_ += ".";
+    fleetWords_ += fleetAway_ ? " (the fleet's server not reached: tried again later)." : ".";
     updateSummary();
 }
 

@@ -146,6 +146,7 @@ private:
     std::unique_ptr<FleetCourier> courier_;
     QTimer fleetTimer_;
     QString fleetWords_;
+    bool fleetAway_ = false;  // the last delivery did not reach the server
     QElapsedTimer batchTime_;
     qint64 batchEndedMs_ = -1;
     std::map<RowState, int> ends_;  // the batch's attempts by how they ended
