@@ -1,6 +1,9 @@
 #include "fleet/fleet_sync.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "fleet/fleet_store.h"
@@ -53,6 +56,13 @@ FleetCounts SyncToFleet(const std::string& localPath, const std::string& url, co
         counts.waiting -= added + already + conflicts;
     }
     return counts;
+}
+
+FleetSender SenderOfThisMachine() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const char* user = std::getenv("USER");
+    return {host, user != nullptr ? user : ""};
 }
 
 FleetCounts FleetTotals(const std::string& localPath) {

@@ -22,6 +22,8 @@ struct FleetCounts {
 struct FleetSender {
     std::string host, user;
 };
+// This machine's name and the user ($USER), as a front end reads them when it starts.
+FleetSender SenderOfThisMachine();
 
 // Delivers the local record's outbox to the fleet at url, a batch at a time: each row is added
 // unless the server holds it, then the server's hash is held against the row's own content.

@@ -1,8 +1,5 @@
 // sync, history --fleet and history --verify --fleet: the local record delivered to the
 // organisation's, and the organisation's read back and checked.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <iostream>
 
 #include "download/commands.h"
@@ -28,14 +25,6 @@ std::string fleetUrl(const std::string& option) {
     return url;
 }
 
-// Who delivers, read once as the command starts.
-FleetSender senderAtStartUp() {
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    const char* user = std::getenv("USER");
-    return {host, user != nullptr ? user : ""};
-}
-
 }  // namespace
 
 int RunSyncCommand(const std::vector<std::string>& args) {
@@ -51,7 +40,7 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     }
     const std::string url = fleetUrl(option);
     if (url.empty()) return usage("no fleet record: give --fleet-url URL, ZX917_FLEET or url = in /etc/zx917/fleet.conf");
-    const FleetCounts c = SyncToFleet(path, url, senderAtStartUp());
+    const FleetCounts c = SyncToFleet(path, url, SenderOfThisMachine());
     std::cout << c.delivered << " delivered, " << c.already << " already there, " << c.conflicts << " in conflict, "
               << c.waiting << " still waiting\n";
     if (!c.problem.empty()) std::cerr << "zx917-download sync: " << c.problem << "\n";

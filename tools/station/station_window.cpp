@@ -6,9 +6,6 @@
 #include <QHeaderView>
 #include <QMetaObject>
 #include <QStyle>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -177,13 +174,10 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
 
     if (!p_.fleetUrl.empty()) {
         // The runs deliver their own attempts; the station delivers what any left waiting.
-        char host[256] = {};
-        ::gethostname(host, sizeof host - 1);
-        const char* user = std::getenv("USER");
         courier_ = std::make_unique<FleetCourier>(CourierParts{
             .localPath = p_.options.history.empty() ? DefaultHistoryPath() : p_.options.history,
             .url = p_.fleetUrl,
-            .sender = {host, user != nullptr ? user : ""},
+            .sender = SenderOfThisMachine(),
             .post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f)); },
             .done = [this](const FleetCounts& c, bool) {
                 fleetAway_ = !c.problem.empty();

@@ -2,9 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 
 namespace zx917 {
@@ -33,14 +30,11 @@ QtFrontEnd::QtFrontEnd(const FrontEndOptions& o)
             if (courier) courier->deliver(true);
         }});
     if (o.fleetUrl.empty()) return;
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    const char* user = std::getenv("USER");
     const auto warn = o.warn ? o.warn : ServiceRecord::Warn([this](const std::string& why) { note(why); });
     courier = std::make_unique<FleetCourier>(CourierParts{
         .localPath = recorder->recordPath(),
         .url = o.fleetUrl,
-        .sender = {host, user != nullptr ? user : ""},
+        .sender = SenderOfThisMachine(),
         // On the event loop when one runs; a command line that ends waits for it instead.
         .post = [](std::function<void()> f) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f)); },
         .done = [this, warn](const FleetCounts& c, bool say) {
