@@ -88,13 +88,15 @@ sqlite3 "$work/laptop-a.sqlite" "UPDATE attempts SET revision_confirmed = 'A.09.
 sync laptop-a 0 "0 delivered, 0 already there, 1 in conflict"
 [ "$(pg_sql postgres "SELECT count(*) FROM zx917.attempts WHERE revision_confirmed = 'A.09.99'")" = 0 ] || fail "overwritten"
 
-echo "== a row removed on the server: named by --verify --fleet"
-"$dl" history --verify --fleet --fleet-url "$url" >"$work/out"
+echo "== a row removed on the server, and this machine's conflict: named by --verify --fleet"
+"$dl" history --verify --fleet --fleet-url "$url" --history "$work/laptop-b.sqlite" >"$work/out"
 expect_status 0 $? "$work/out" "verify of a whole fleet"
 pg_sql postgres "DELETE FROM zx917.attempts WHERE local_id = 2 AND host = (SELECT host FROM zx917.attempts WHERE local_id = 3 LIMIT 1)" >/dev/null
 "$dl" history --verify --fleet --fleet-url "$url" >"$work/out"
 expect_status 1 $? "$work/out" "verify with a row removed"
 expect_in "attempt 3: the attempt before it is missing on the server" "$work/out"
+"$dl" history --verify --fleet --fleet-url "$url" --history "$work/laptop-a.sqlite" >"$work/out"
+expect_in "attempt 1 of $work/laptop-a.sqlite" "$work/out" && expect_in "(a conflict)" "$work/out"
 
 echo "== bad input: each said, the local record untouched"
 before="$(sqlite3 "$work/laptop-b.sqlite" "SELECT group_concat(fleet_state || fleet_received) FROM attempts")"

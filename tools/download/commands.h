@@ -16,6 +16,7 @@ int RunDoctorCommand(const std::vector<std::string>& args);
 int RunReportCommand(const std::vector<std::string>& args);
 int RunSyncCommand(const std::vector<std::string>& args);
 // history --fleet: the organisation's record (the configured fleet, or --fleet-url URL).
-int RunFleetHistory(const HistoryFilter& filter, const std::string& url, bool verify, bool json, bool csv);
+int RunFleetHistory(const HistoryFilter& filter, const std::string& url, const std::string& localPath, bool verify,
+                    bool json, bool csv);
 
 }  // namespace zx917

@@ -48,7 +48,8 @@ int RunSyncCommand(const std::vector<std::string>& args) {
     return c.waiting == 0 ? kExitSuccess : kExitFailed;
 }
 
-int RunFleetHistory(const HistoryFilter& filter, const std::string& option, bool verify, bool json, bool csv) {
+int RunFleetHistory(const HistoryFilter& filter, const std::string& option, const std::string& localPath, bool verify,
+                    bool json, bool csv) {
     const std::string url = fleetUrl(option);
     if (url.empty()) {
         std::cerr << "zx917-download history: no fleet record: give --fleet-url URL, ZX917_FLEET or url = in "
@@ -66,7 +67,14 @@ int RunFleetHistory(const HistoryFilter& filter, const std::string& option, bool
         return kExitFleet;
     }
     if (verify) {
-        const auto problems = CheckFleetChains(*attempts, records);
+        auto problems = CheckFleetChains(*attempts, records);
+        // What only this machine knows: its rows the fleet holds otherwise.
+        std::string error;
+        for (const Attempt& a : ServiceRecord::Read(localPath, {std::nullopt, "", ""}, error).value_or(std::vector<Attempt>{})) {
+            if (a.fleetState == "conflict")
+                problems.push_back("attempt " + std::to_string(a.id) + " of " + localPath + " (" + a.uuid +
+                                   "): the fleet holds another copy of it (a conflict)");
+        }
         for (const std::string& p : problems) std::cout << p << "\n";
         if (problems.empty()) std::cout << "The fleet record " << ShownUrl(url) << " is whole: " << attempts->size() << " attempts.\n";
         return problems.empty() ? kExitSuccess : kExitFailed;

@@ -56,7 +56,7 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
             return usage("bad option " + a);
         }
     }
-    if (fleet) return RunFleetHistory(filter, fleetUrl, format == Verify, format == Json, format == Csv);
+    if (fleet) return RunFleetHistory(filter, fleetUrl, path, format == Verify, format == Json, format == Csv);
     if (format == Verify) {
         if (!std::filesystem::exists(path)) {
             std::cout << "No service record at " << path << " yet: nothing to verify.\n";
