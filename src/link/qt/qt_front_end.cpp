@@ -36,7 +36,13 @@ QtFrontEnd::QtFrontEnd(const FrontEndOptions& o)
         .url = o.fleetUrl,
         .sender = SenderOfThisMachine(),
         // On the event loop when one runs; a command line that ends waits for it instead.
-        .post = [](std::function<void()> f) { QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f)); },
+        .post = [](std::function<void()> f) {
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(app, std::move(f));
+            } else {
+                f();
+            }
+        },
         .done = [this, warn](const FleetCounts& c, bool say) {
             note("fleet: " + std::to_string(c.delivered) + " delivered, " + std::to_string(c.waiting) + " waiting" +
                  (c.problem.empty() ? "" : ": " + c.problem));
