@@ -234,7 +234,7 @@ if part g; then
         local ports=() start end
         for i in $(seq "$1"); do ports+=(--port "$work/s$i/com1"); done
         start=$(date +%s.%N)
-        QT_QPA_PLATFORM=offscreen "$zx917_root/build/tools/zx917-station" --file "$work/STATION.HEX" \
+        QT_QPA_PLATFORM=offscreen "$zx917_root/build/tools/zx917-station" --operator bench --file "$work/STATION.HEX" \
             --start --history "$work/station.sqlite" "${ports[@]}" >/dev/null 2>&1 &
         local station=$!
         for p in "${sims[@]}"; do while kill -0 "$p" 2>/dev/null; do sleep 0.05; done; done

@@ -214,7 +214,7 @@ TEST(History_Schema, OlderSchemasMigrateInPlaceKeepingEveryRow) {
     ServiceRecord record(path, [](const std::string& w) { ADD_FAILURE() << w; });
     Attempt a = awkward();
     ASSERT_GT(record.start(a), 0);
-    EXPECT_EQ(sql(path, "PRAGMA user_version") + " " + sql(path, "PRAGMA application_id"), "4 " + std::to_string(kHistoryApplicationId));
+    EXPECT_EQ(sql(path, "PRAGMA user_version") + " " + sql(path, "PRAGMA application_id"), std::to_string(kHistorySchemaVersion) + " " + std::to_string(kHistoryApplicationId));
     const auto after = rows(path, {std::nullopt, "", ""});
     ASSERT_EQ(after.size(), 7u);
     std::vector<std::string> outcomes;
@@ -237,7 +237,7 @@ TEST(History_Schema, OlderSchemasMigrateInPlaceKeepingEveryRow) {
     Attempt signed_ = awkward();
     std::tie(signed_.signature, signed_.signatureKeyId) = std::make_tuple("valid", "3A1F0C9E7B2D4455");
     ASSERT_GT(ServiceRecord(two, [](const std::string& w) { ADD_FAILURE() << w; }).start(signed_), 0);
-    EXPECT_EQ(sql(two, "PRAGMA user_version") + " " + rows(two, {std::nullopt, "", ""}).front().signatureKeyId, "4 3A1F0C9E7B2D4455");
+    EXPECT_EQ(sql(two, "PRAGMA user_version") + " " + rows(two, {std::nullopt, "", ""}).front().signatureKeyId, std::to_string(kHistorySchemaVersion) + " 3A1F0C9E7B2D4455");
     // Every row, old and new, has its own UUID: the chain held, so the old ones got theirs.
     EXPECT_EQ(sql(two, "SELECT count(DISTINCT uuid) FROM attempts WHERE length(uuid) = 36"), "4");
     EXPECT_TRUE(ServiceRecord::Verify(two).whole && ServiceRecord::Verify(two).rows == 4) << ServiceRecord::Verify(two).why;

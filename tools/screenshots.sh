@@ -143,7 +143,7 @@ ln -s "$work/S1" "$by1"
 ln -s "$work/S2" "$by2"
 ZX917_HISTORY="$work/history.sqlite" "$zx917_root/build/tools/zx917-station" \
     --file "$work/HEX/zx917_firmware_2026_final.HEX" --port "$by1" --port "$by2" --port /dev/ttyUSB7 \
-    --trusted-keys "$work/keys" \
+    --trusted-keys "$work/keys" --operator "A. Tester" \
     --start >/dev/null 2>&1 &
 pids+=($!)
 station=$(window "ZX917 Download Station")

@@ -54,6 +54,7 @@ const Column kColumns[] = {
     {"uuid",               "TEXT",                &A::uuid,              C::Text,     4},
     {"fleet_state",        "TEXT",                &A::fleetState,        C::Internal, 4, false},
     {"fleet_received",     "TEXT",                &A::fleetReceived,     C::Internal, 4, false},
+    {"operator",           "TEXT",                &A::operatorName,      C::Text,     5},
     {"prev_hash",          "TEXT",                &A::prevHash,          C::Internal, 2, false},
     {"row_hash",           "TEXT",                &A::rowHash,           C::Internal, 2, false},
 };

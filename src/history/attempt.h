@@ -64,6 +64,8 @@ struct Attempt {
     // The fleet's outbox, outside the hash: "" (waiting), "delivered" or "conflict", and the
     // server's time of receipt.
     std::string fleetState, fleetReceived;
+    // Schema 5: who ran it on a production line (the station's operator); empty elsewhere.
+    std::string operatorName;
     // The hash chain: the previous row's hash and this row's own, over its content.
     std::string prevHash, rowHash;
 

@@ -95,6 +95,7 @@ void DownloadRecorder::begin() {
     attempt_.programVersion = kVersion;
     attempt_.user = user_;
     attempt_.host = host_;
+    attempt_.operatorName = p_.operatorName;
     attempt_.traceFile = p_.traceFile;
     attempt_.pid = ::getpid();
     attempt_.bootId = bootId();

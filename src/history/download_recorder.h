@@ -37,6 +37,8 @@ struct RecorderParts {
     std::function<uint32_t(const std::string&)> fileSystemType = {};
     // After an attempt's row is written at its end (the fleet's delivery starts there).
     std::function<void()> ended = {};
+    // Who runs the attempts (a production line's operator); none when empty.
+    std::string operatorName = {};
 };
 
 // The outcome of an attempt that ended: confirmed by the instrument, or why not.

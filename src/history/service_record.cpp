@@ -374,33 +374,28 @@ bool ServiceRecord::open() {
                                          ") BEGIN SELECT RAISE(ABORT, 'outcome is not a token'); END");
             }
         }
-        if (ok && now < 3) {
-            // Schema 3: the file's signature and its key. Rows before it keep their hashes.
-            for (const Column* c : columnsOf(3)) {
-                if (c->since == 3)
+        // Schema 3 on: the columns each version brought (3: the file's signature and its key; 4:
+        // the attempt's UUID and the fleet's outbox; 5: the operator). Rows before them keep
+        // their hashes: an empty column added later does not count in a row's hash.
+        for (int v = static_cast<int>(std::max<int64_t>(now + 1, 3)); ok && v <= kHistorySchemaVersion; ++v) {
+            for (const Column* c : columnsOf(v)) {
+                if (c->since == v)
                     ok = ok && exec(db_, "ALTER TABLE attempts ADD COLUMN " + std::string(c->name) + " " + c->sqlType);
             }
         }
-        if (ok && now < 4) {
-            // Schema 4: each attempt's UUID and the fleet's outbox. The rows get their UUIDs
-            // when the chain holds (or is yet to be made); an altered record keeps its rows as
-            // they are, without one: they stay out of the fleet.
-            for (const Column* c : columnsOf(4)) {
-                if (c->since == 4)
-                    ok = ok && exec(db_, "ALTER TABLE attempts ADD COLUMN " + std::string(c->name) + " " + c->sqlType);
+        // The rows get their UUIDs when the chain holds (or is yet to be made); an altered record
+        // keeps its rows as they are, without one: they stay out of the fleet.
+        if (ok && now < 4 && (now < 2 || walkChain(db_, kHistorySchemaVersion).whole)) {
+            std::vector<int64_t> ids;
+            for (Statement s(db_, "SELECT id FROM attempts"); s && s.step();) ids.push_back(s.integer(0));
+            Statement set(db_, "UPDATE attempts SET uuid = ?1 WHERE id = ?2");
+            for (const int64_t id : ids) {
+                sqlite3_reset(set.get());
+                set.bind(1, NewUuid());
+                set.bind(2, id);
+                ok = ok && set && set.done();
             }
-            if (ok && (now < 2 || walkChain(db_, 4).whole)) {
-                std::vector<int64_t> ids;
-                for (Statement s(db_, "SELECT id FROM attempts"); s && s.step();) ids.push_back(s.integer(0));
-                Statement set(db_, "UPDATE attempts SET uuid = ?1 WHERE id = ?2");
-                for (const int64_t id : ids) {
-                    sqlite3_reset(set.get());
-                    set.bind(1, NewUuid());
-                    set.bind(2, id);
-                    ok = ok && set && set.done();
-                }
-                if (now >= 2) ok = ok && rechainFrom(0);
-            }
+            if (now >= 2) ok = ok && rechainFrom(0);
         }
         // Rows from before the chain are chained now, from the first, with every column there.
         if (ok && now < 2) ok = rechainFrom(0);

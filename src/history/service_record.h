@@ -19,7 +19,7 @@ struct sqlite3;
 
 namespace zx917 {
 
-inline constexpr int kHistorySchemaVersion = 4;
+inline constexpr int kHistorySchemaVersion = 5;
 // PRAGMA application_id of our files: "Z917".
 inline constexpr int32_t kHistoryApplicationId = 0x5A393137;
 

@@ -94,10 +94,10 @@ rec="$work/handed.sqlite"
 formula='=SUM(1).HEX'
 cp "$work/NEW.HEX" "$work/$formula"
 start_sim h1 --revision A.01.00
-"$dl" download --history "$rec" --port "$work/h1" --file "$work/$formula" --yes >/dev/null 2>&1 ||
+"$dl" download --history "$rec" --port "$work/h1" --file "$work/$formula" --yes --operator alice >/dev/null 2>&1 ||
     fail "download into --history"
 start_sim h2 --revision A.01.00
-"$dl" download --history "$rec" --port "$work/h2" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 ||
+"$dl" download --history "$rec" --port "$work/h2" --file "$work/NEW.HEX" --yes --operator alice >/dev/null 2>&1 ||
     fail "second download into --history"
 "$dl" history --history "$rec" --verify >"$work/v" || fail "verify: $(cat "$work/v")"
 expect_in "is whole: 2 attempts" "$work/v"
@@ -105,8 +105,12 @@ expect_in "is whole: 2 attempts" "$work/v"
 [ "$(count --history "$rec" --instrument QUORVEX)" = 2 ] || fail "--instrument in any case"
 # A failed attempt too: its report gives the reason and the file's size.
 start_sim h3 --revision A.01.00 --fault abort:DL:5
-"$dl" download --history "$rec" --port "$work/h3" --file "$work/NEW.HEX" --yes >/dev/null 2>&1 &&
+"$dl" download --history "$rec" --port "$work/h3" --file "$work/NEW.HEX" --yes --operator bob >/dev/null 2>&1 &&
     fail "a download the instrument aborted succeeded"
+# The shift: by outcome, by failure reason, by operator.
+"$dl" history --history "$rec" --since "$(date -u +%F)" --summary --json >"$work/shift" || fail "--summary"
+expect_in '"attempts": 3, "outcomes": {"success": 2, "aborted_by_instrument": 1}, "reasons": [{"reason": "The instrument asked to abort' "$work/shift"
+expect_in '"operators": [{"operator": "alice", "attempts": 2, "success": 2}, {"operator": "bob", "attempts": 1, "success": 0}]' "$work/shift"
 for id in 1 3; do
     "$dl" report $id --history "$rec" --pdf "$work/report$id.pdf" --html "$work/report$id.html" \
         --customer "Acme Labs GmbH" --site "Building 4, Lab 2" || fail "report $id exited $?"

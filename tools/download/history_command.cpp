@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "download/commands.h"
+#include "download/shift_summary.h"
 #include "history/history_report.h"
 #include "history/service_record.h"
 
@@ -21,6 +22,7 @@ int usage(const std::string& why) {
 int RunHistoryCommand(const std::vector<std::string>& args) {
     HistoryFilter filter;
     enum { Table, Csv, Json, Verify } format = Table;
+    bool summary = false;
     std::string path = DefaultHistoryPath(), fleetUrl;
     bool fleet = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -42,6 +44,8 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
                 return usage("--since takes a date such as 2026-12-01");
         } else if (a == "--history" && hasValue) {
             path = args[++i];
+        } else if (a == "--summary") {
+            summary = true;
         } else if (a == "--fleet") {
             fleet = true;
         } else if (a == "--fleet-url" && hasValue) {
@@ -56,6 +60,7 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
             return usage("bad option " + a);
         }
     }
+    if (summary) filter.limit.reset();  // a shift counts every attempt since its start
     if (fleet) return RunFleetHistory(filter, fleetUrl, path, format == Verify, format == Json, format == Csv);
     if (format == Verify) {
         if (!std::filesystem::exists(path)) {
@@ -92,7 +97,9 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
                       << "written (zx917-download history --verify).\n";
         }
     }
-    if (format == Json) {
+    if (summary) {
+        std::cout << ShiftSummary(*attempts, filter.since, format == Json);
+    } else if (format == Json) {
         std::cout << HistoryJson(*attempts);
     } else if (format == Csv) {
         std::cout << HistoryCsv(*attempts);

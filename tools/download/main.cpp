@@ -96,6 +96,7 @@ its progress. Every attempt is kept in the service record.
                         $XDG_DATA_HOME/zx917/history.sqlite)
   --fleet-url URL       the organisation's record the attempt then goes to (else $ZX917_FLEET,
                         else url = in /etc/zx917/fleet.conf); a libpq connection string
+  --operator NAME       who runs it (a production line's operator), kept in the record
 )") + kSignatureOptions + kPortOptions + "\n" +
                      zx917::kExitStatusHelp},
     {"doctor", R"(usage: zx917-download doctor [--port DEV] [--json]
@@ -112,6 +113,7 @@ Exit status: 0 when nothing stands in the way (with --port), 3 when something do
      R"(usage: zx917-download history [--limit N | --all] [--instrument TEXT] [--since DATE]
                              [--json | --csv] [--history FILE]
        zx917-download history --verify [--history FILE]
+       zx917-download history --summary [--since DATE] [--instrument TEXT] [--json]
        zx917-download history --fleet [--fleet-url URL] [the same filters] [--json | --csv]
        zx917-download history --verify --fleet [--fleet-url URL]
 
@@ -127,6 +129,8 @@ gets a leading apostrophe, so that a spreadsheet shows it as text and never as a
 that does not match and exits 1, or says the record is whole and exits 0.
 The record is --history FILE, else $ZX917_HISTORY, else $XDG_DATA_HOME/zx917/history.sqlite
 (~/.local/share/zx917/...). It stays when the package is removed.
+--summary counts the attempts (every one since DATE: a shift) by outcome, by failure reason,
+the most frequent first, and by operator.
 --fleet reads the whole organisation's record instead: every machine's delivered attempts,
 each with its host; with --verify it checks each machine's chain there and names every
 attempt missing or altered on the server. The fleet is --fleet-url URL (a libpq connection

@@ -29,11 +29,13 @@ std::optional<std::string> ParsePortOptions(const std::vector<std::string>& args
                                 a == "--terminator" || a == "--tries" || a == "--history" ||
                                 (a == "--front-end" && download) ||
                                 (a == "--file" && download) || (a == "--sha256" && download) ||
-                                (a == "--fleet-url" && download);
+                                (a == "--fleet-url" && download) || (a == "--operator" && download);
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         std::optional<std::string> bad;
         if (download && ParseTrustOption(args, i, o.trustedKeys, o.requireSignature, bad)) {
             if (bad) return bad;
+        } else if (a == "--operator" && download) {
+            o.operatorName = args[++i];
         } else if (a == "--fleet-url" && download) {
             o.fleetUrl = args[++i];
         } else if (a == "--port") {

@@ -39,6 +39,7 @@ struct PortOptions {
     // The organisation's record each attempt goes to: --fleet-url, else ZX917_FLEET, else
     // /etc/zx917/fleet.conf, read as the command starts; none when empty.
     std::string fleetUrl;
+    std::string operatorName;  // download: --operator NAME, into the record
     // What "Com1" and "Com2" stand for: the variables ZX917_COM<n>, read once as the command starts.
     PortSources comSources = PortSourcesFromEnvironment();
 };

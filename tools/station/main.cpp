@@ -1,6 +1,8 @@
 // zx917-station: a batch of ZX917 instruments brought to the same firmware from one window.
 #include <QApplication>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <iostream>
 
@@ -44,6 +46,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(zx917::kVersion);
     QApplication::setWindowIcon(zx917::ui::StationIcon());
     QGuiApplication::setDesktopFileName(zx917::kStationAppId);
+    if (options.operatorName.empty()) {
+        // Asked once; a badge scanner types the name and ends it with Enter.
+        bool ok = false;
+        const QString name = QInputDialog::getText(nullptr, "ZX917 Download Station", "Operator:", QLineEdit::Normal, {}, &ok);
+        options.operatorName = ok ? name.trimmed().toStdString() : std::string();
+    }
     zx917::ui::QtDialogs dialogs;
     std::string note;
     const zx917::SignatureTrust trust = zx917::TrustAtStartUp(options.trustedKeys, options.requireSignature, note);

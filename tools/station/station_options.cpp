@@ -9,7 +9,7 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--file" || a == "--port" || a == "--settings" ||
-                                a == "--terminator" || a == "--history" || a == "--trusted-keys";
+                                a == "--terminator" || a == "--history" || a == "--trusted-keys" || a == "--operator";
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         if (a == "--file") {
             o.file = args[++i];
@@ -27,6 +27,8 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
             o.history = args[++i];
         } else if (a == "--trusted-keys") {
             o.trustedKeys = args[++i];
+        } else if (a == "--operator") {
+            o.operatorName = args[++i];
         } else if (a == "--require-signature") {
             o.requireSignature = true;
         } else if (a == "--xon") {

@@ -20,6 +20,7 @@ struct StationOptions {
     std::string history;     // --history FILE: the service record; the default when empty
     std::string trustedKeys;        // --trusted-keys DIR: the keys trusted in place of the site's
     bool requireSignature = false;  // --require-signature: unsigned files refused
+    std::string operatorName;       // --operator NAME, else asked once at start; in every attempt
 };
 
 // Nothing when the arguments (without the program's name) are right; else what is wrong,
@@ -47,6 +48,8 @@ attempt goes into the service record with the front end "station".
   --trusted-keys DIR     the minisign public keys (*.pub) trusted, in place of those in
                          /etc/zx917/trusted-keys and /usr/share/zx917/trusted-keys (else
                          $ZX917_TRUSTED_KEYS)
+  --operator NAME        who runs the station, kept with every attempt; else asked at start
+                         (a badge scanner may type it, ending with Enter)
   --require-signature    refuse a file without a signature (else ZX917_SIGNATURES=require,
                          else "signatures = require" in /etc/zx917/policy.conf)
   --help           show this text

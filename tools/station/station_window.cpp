@@ -323,6 +323,7 @@ void StationWindow::startDownload(int i) {
     if (alsoNewer->isChecked()) args << "--also-newer";
     if (hardwareAnswer_.value_or(false)) args << "--hardware-changed";
     if (!p_.options.history.empty()) args << "--history" << QString::fromStdString(p_.options.history);
+    if (!p_.options.operatorName.empty()) args << "--operator" << QString::fromStdString(p_.options.operatorName);
     // The runs hold the file to the station's trust.
     if (!p_.options.trustedKeys.empty()) args << "--trusted-keys" << QString::fromStdString(p_.options.trustedKeys);
     if (p_.trust.policy == SignaturePolicy::Require) args << "--require-signature";
@@ -507,6 +508,7 @@ void StationWindow::updateSummary() {
     if (!attempted_.empty()) text += QString(" (%1 instruments)").arg(attempted_.size());
     if (batchTime_.isValid())
         text += ". Total time " + mmss(batchEndedMs_ >= 0 ? batchEndedMs_ : batchTime_.elapsed());
+    if (!p_.options.operatorName.empty()) text += ". Operator " + QString::fromStdString(p_.options.operatorName);
     summary->setText(text + "." + fleetWords_);
 }
 

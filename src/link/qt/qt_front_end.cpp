@@ -28,7 +28,8 @@ QtFrontEnd::QtFrontEnd(const FrontEndOptions& o)
         .fileSystemType = {},
         .ended = [this] {
             if (courier) courier->deliver(true);
-        }});
+        },
+        .operatorName = o.operatorName});
     if (o.fleetUrl.empty()) return;
     const auto warn = o.warn ? o.warn : ServiceRecord::Warn([this](const std::string& why) { note(why); });
     courier = std::make_unique<FleetCourier>(CourierParts{

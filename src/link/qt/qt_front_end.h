@@ -29,6 +29,8 @@ struct FrontEndOptions {
     // The organisation's record the attempts are delivered to; none when empty. The fleet's
     // failure is said by warn too, once an attempt.
     std::string fleetUrl;
+    // Who runs the attempts (a production line's operator), for the record; none when empty.
+    std::string operatorName;
 };
 
 class QtFrontEnd : public QtPlatform, public World {
