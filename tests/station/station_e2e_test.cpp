@@ -2,6 +2,9 @@
 // is a real zx917-download process; the rows end each with its own verdict, and the service
 // record holds each attempt with the front end "station".
 
+#include <QDate>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "history/service_record.h"
@@ -103,6 +106,15 @@ TEST(E2e_Station, QuestionsAnsweredByTheStationsSettings) {
 
 // Four instruments at once: a silent one and an aborting one fail alone, each with its reason;
 // the two good ones hold every record. The last is on a stable by-id name: its column shows its end.
+// What a label's QR code says, read back from its PDF by pdftoppm and zbarimg.
+std::string qrOf(const std::string& pdf) {
+    if (std::system(("pdftoppm -r 300 -png -singlefile '" + pdf + "' '" + pdf + "'").c_str()) != 0) return "no image";
+    std::unique_ptr<FILE, decltype(&pclose)> in(popen(("zbarimg -q --raw '" + pdf + ".png'").c_str(), "r"), &pclose);
+    std::string said(256, '\0');
+    said.resize(in ? std::fread(said.data(), 1, said.size(), in.get()) : 0);
+    return said;
+}
+
 TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     gen::TempDir dir;
     const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
@@ -113,7 +125,8 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     const std::string byId = dir.path() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
     std::filesystem::create_directories(dir.path() + "/serial/by-id");
     std::filesystem::create_symlink(good2->link(), byId);
-    Station s(dir, file, {silent.path(), aborting->link(), good->link(), byId}, {}, {}, {}, true);
+    std::filesystem::create_directory(dir.path() + "/labels");
+    Station s(dir, file, {silent.path(), aborting->link(), good->link(), byId}, {}, [&](auto& o) { o.labels = dir.path() + "/labels"; }, {}, true);
     auto* table = s.window->findChild<QTableWidget*>();
     ASSERT_TRUE(test::waitFor("the port's name given way at its start", [&] {
         const QString shown = table->item(3, 0)->text();
@@ -127,6 +140,9 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     for (int i : {2, 3}) {
         EXPECT_EQ(std::make_tuple(s.row(i).state, s.row(i).serial), std::make_tuple(RowState::Done, "SN" + std::to_string(1001 + i))) << s.row(i).result;
         EXPECT_NE((i == 2 ? good : good2)->stop().find("\"verdict\": \"success\""), std::string::npos);
+        // Its label: the serial number, the revision, the date and the attempt, as the QR code says them.
+        const std::string text = s.row(i).serial + " A.02.00 " + QDate::currentDate().toString(Qt::ISODate).toStdString() + " #" + std::to_string(s.row(i).attempt);
+        EXPECT_EQ(qrOf(dir.path() + "/labels/" + s.row(i).serial + "-" + std::to_string(s.row(i).attempt) + ".pdf"), text + "\n");
     }
     EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"aborted_by_instrument", "failed", "success", "success"}));
     EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2, skipped 0")) << s.window->summaryText().toStdString();

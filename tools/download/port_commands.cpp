@@ -223,7 +223,8 @@ public:
                           {"exit_status", int64_t{status}},
                           {"confirmed", Latin1ToUtf8(StripFillers(engine.lineLog().confirmedRevision))},
                           {"instrument", state},
-                          {"records_sent", int64_t{engine.lineLog().recordsSent}}});
+                          {"records_sent", int64_t{engine.lineLog().recordsSent}},
+                          {"attempt", int64_t{recorder ? recorder->attempt().id : 0}}});
         return status;
     }
 

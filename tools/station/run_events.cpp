@@ -90,6 +90,7 @@ bool ApplyRunEvent(RowView& row, const QByteArray& line) {
             row.outcome = text(o, "outcome");
             row.confirmed = text(o, "confirmed");
             row.exitStatus = static_cast<int>(o.value("exit_status").toInteger(-1));
+            row.attempt = o.value("attempt").toInteger(0);
             break;
         case RunEvent::Resend:  // said on the run's own terminal lines; the row waits for the end
         case RunEvent::Timeout:

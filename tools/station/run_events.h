@@ -30,6 +30,7 @@ struct RowView {
     std::string outcome;    // the service record's outcome token, from the end event
     std::string confirmed;  // the revision the instrument confirmed at the end
     std::optional<int> exitStatus;
+    int64_t attempt = 0;    // the service record's id of the run's attempt; 0 when none
     bool ended = false;     // an end event came
 };
 

@@ -1,5 +1,7 @@
 #include "station/station_options.h"
 
+#include <cstdio>
+
 #include "link/line_settings.h"
 
 namespace zx917::station {
@@ -9,7 +11,8 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--file" || a == "--port" || a == "--settings" ||
-                                a == "--terminator" || a == "--history" || a == "--trusted-keys" || a == "--operator";
+                                a == "--terminator" || a == "--history" || a == "--trusted-keys" || a == "--operator" ||
+                                a == "--labels" || a == "--label-size" || a == "--print";
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         if (a == "--file") {
             o.file = args[++i];
@@ -27,6 +30,16 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
             o.history = args[++i];
         } else if (a == "--trusted-keys") {
             o.trustedKeys = args[++i];
+        } else if (a == "--labels") {
+            o.labels = args[++i];
+        } else if (a == "--print") {
+            o.printer = args[++i];
+        } else if (a == "--label-size") {
+            const std::string size = args[++i];
+            char x = 0;
+            if (std::sscanf(size.c_str(), "%lf%c%lf", &o.labelWidthMm, &x, &o.labelHeightMm) != 3 || (x != 'x' && x != 'X') ||
+                o.labelWidthMm < 10 || o.labelHeightMm < 10 || o.labelWidthMm > 300 || o.labelHeightMm > 300)
+                return "--label-size " + size + ": width x height in millimetres, such as 62x29";
         } else if (a == "--operator") {
             o.operatorName = args[++i];
         } else if (a == "--require-signature") {

@@ -21,6 +21,9 @@ struct StationOptions {
     std::string trustedKeys;        // --trusted-keys DIR: the keys trusted in place of the site's
     bool requireSignature = false;  // --require-signature: unsigned files refused
     std::string operatorName;       // --operator NAME, else asked once at start; in every attempt
+    std::string labels;             // --labels DIR: a label PDF for each unit that passed
+    double labelWidthMm = 62, labelHeightMm = 29;  // --label-size WxH
+    std::string printer;            // --print PRINTER: each label to that CUPS printer too
 };
 
 // Nothing when the arguments (without the program's name) are right; else what is wrong,
@@ -48,6 +51,10 @@ attempt goes into the service record with the front end "station".
   --trusted-keys DIR     the minisign public keys (*.pub) trusted, in place of those in
                          /etc/zx917/trusted-keys and /usr/share/zx917/trusted-keys (else
                          $ZX917_TRUSTED_KEYS)
+  --labels DIR           after each success, a one-label PDF there: the serial number, the new
+                         revision, the date and the attempt, as text and as a QR code
+  --label-size WxH       the label in millimetres (62x29)
+  --print PRINTER        each label to that CUPS printer too
   --operator NAME        who runs the station, kept with every attempt; else asked at start
                          (a badge scanner may type it, ending with Enter)
   --require-signature    refuse a file without a signature (else ZX917_SIGNATURES=require,

@@ -1,6 +1,7 @@
 #include "station/station_window.h"
 
 #include <QCloseEvent>
+#include <QDate>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include "fleet/fleet_sync.h"
 #include "history/service_record.h"
 #include "link/port_diagnosis.h"
+#include "station/unit_label.h"
 #include "text/text_codec.h"
 
 namespace zx917::station {
@@ -365,10 +367,21 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
                         "instrument off and on";
     }
     if (!r.view.serial.empty()) attempted_.insert(r.view.serial);
+    if (r.view.state == RowState::Done) label(r.view);
     markDirty(i);
     if (quiet() && batchTime_.isValid()) batchEndedMs_ = batchTime_.elapsed();
     updateSummary();
     if (closing_ && !anyDownloading()) close();
+}
+
+void StationWindow::label(RowView& row) {
+    if (p_.options.labels.empty() && p_.options.printer.empty()) return;
+    const UnitLabel unit{row.serial, row.confirmed, QDate::currentDate().toString(Qt::ISODate).toStdString(), row.attempt};
+    const QSizeF mm(p_.options.labelWidthMm, p_.options.labelHeightMm);
+    std::string why;
+    const std::string pdf = p_.options.labels + "/" + (row.serial.empty() ? "unit" : row.serial) + "-" + std::to_string(row.attempt) + ".pdf";
+    if (!p_.options.labels.empty() && !WriteUnitLabel(pdf, unit, mm, why)) row.result += "; no label: " + why;
+    if (!p_.options.printer.empty() && !PrintUnitLabel(p_.options.printer, unit, mm, why)) row.result += "; not printed: " + why;
 }
 
 void StationWindow::answerAsk(int i) {

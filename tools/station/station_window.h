@@ -126,6 +126,8 @@ private:
     void paintRows();
     void paintRow(int i);
     void updateSummary();
+    // The label of a unit that passed, as the options ask: a PDF, a printer, or both.
+    void label(RowView& row);
     // The summary's word on the fleet: what the local record has delivered and what waits.
     void countFleet();
     bool anyDownloading() const;
