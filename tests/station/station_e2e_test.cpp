@@ -48,10 +48,12 @@ struct Station {
             .dialogs = dialogs,
             .systemPorts = [] { return std::vector<SystemPort>{}; },
             .trust = {options.requireSignature ? SignaturePolicy::Require : SignaturePolicy::Prefer, {}},
+            .workOrder = options.workOrder.empty() ? std::nullopt : station::ReadWorkOrder(options.workOrder, why),
             .poll = std::chrono::milliseconds(300),
             .cancelGrace = std::chrono::milliseconds(500)});
         window->show();
     }
+    std::string why;  // a work order's that cannot be read
     const station::RowView& row(int i) const { return window->row(i); }
     ::testing::AssertionResult allEnded(int ms) {
         return test::waitFor("every row's verdict", [&] {
@@ -147,6 +149,26 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
     EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"aborted_by_instrument", "failed", "success", "success"}));
     EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2, skipped 0")) << s.window->summaryText().toStdString();
     EXPECT_TRUE(s.dialogs.shown.empty());
+}
+
+// A work order of three serial numbers, four instruments: the three are flashed (and labelled),
+// the fourth is identified and left as it was; a unit plugged in again is done already.
+TEST(E2e_Station, WorkOrderDecidesWhoIsFlashed) {
+    gen::TempDir dir;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    std::vector<std::unique_ptr<SimProcess>> units;
+    std::vector<std::string> links;
+    for (int n = 1; n <= 4; ++n) units.push_back(instrument(dir.path(), n)), links.push_back(units.back()->link());
+    const std::string order = dir.write("order.csv", std::string("line,serial\n1,SN1001\n2,\"SN1002\"\n3,SN1003\n"));
+    Station s(dir, file, links, {}, [&](auto& o) { o.workOrder = order; }, {}, true);
+    ASSERT_TRUE(s.allEnded(120000));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.row(i).state, RowState::Done) << s.row(i).result;
+    EXPECT_EQ(std::make_tuple(s.row(3).state, s.row(3).result), std::make_tuple(RowState::Skipped, std::string("skipped: not on this work order")));
+    EXPECT_EQ(units[3]->stop().find("MAINTENANCE:DOWNLOAD"), std::string::npos) << "the unit not on the order was put into its download mode";
+    EXPECT_TRUE(s.window->summaryText().contains("Work order: 3 of 3 done")) << s.window->summaryText().toStdString();
+    s.window->start();  // the same units again
+    ASSERT_TRUE(s.allEnded(120000));
+    EXPECT_TRUE(s.row(0).result.starts_with("skipped: already done at ")) << s.row(0).result;
 }
 
 // Transfers at the line's real rate: closing the window asks first; No keeps them going, OK ends

@@ -41,6 +41,15 @@ int main(int argc, char** argv) {
         std::cerr << "zx917-station: " << *bad << " (see zx917-station --help)\n";
         return 2;
     }
+    std::optional<zx917::station::WorkOrder> workOrder;
+    if (!options.workOrder.empty()) {
+        std::string why;
+        workOrder = zx917::station::ReadWorkOrder(options.workOrder, why);
+        if (!workOrder) {
+            std::cerr << "zx917-station: " << why << "\n";
+            return 2;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zx917-station");
     QApplication::setApplicationVersion(zx917::kVersion);
@@ -63,7 +72,8 @@ int main(int argc, char** argv) {
                                           .dialogs = dialogs,
                                           .comSources = zx917::PortSourcesFromEnvironment(),
                                           .trust = trust,
-                                          .fleetUrl = fleetUrl});
+                                          .fleetUrl = fleetUrl,
+                                          .workOrder = workOrder});
     dialogs.setOwner(&window);
     window.show();
     return QApplication::exec();

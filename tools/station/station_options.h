@@ -24,6 +24,7 @@ struct StationOptions {
     std::string labels;             // --labels DIR: a label PDF for each unit that passed
     double labelWidthMm = 62, labelHeightMm = 29;  // --label-size WxH
     std::string printer;            // --print PRINTER: each label to that CUPS printer too
+    std::string workOrder;          // --work-order FILE: only these serial numbers, each once
 };
 
 // Nothing when the arguments (without the program's name) are right; else what is wrong,
@@ -51,6 +52,8 @@ attempt goes into the service record with the front end "station".
   --trusted-keys DIR     the minisign public keys (*.pub) trusted, in place of those in
                          /etc/zx917/trusted-keys and /usr/share/zx917/trusted-keys (else
                          $ZX917_TRUSTED_KEYS)
+  --work-order FILE      only the serial numbers listed (one a line, or a CSV with a serial
+                         column), each once: an instrument is identified before it is flashed
   --labels DIR           after each success, a one-label PDF there: the serial number, the new
                          revision, the date and the attempt, as text and as a QR code
   --label-size WxH       the label in millimetres (62x29)

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDate>
+#include <QTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -312,6 +313,11 @@ void StationWindow::start() {
             r.startWhenIdle = true;  // its identification ends first
             continue;
         }
+        if (p_.workOrder) {  // who it is decides: identified first, without its download mode
+            r.startWhenIdle = true;
+            startProbe(i);
+            continue;
+        }
         startDownload(i);
     }
 }
@@ -368,6 +374,7 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
     }
     if (!r.view.serial.empty()) attempted_.insert(r.view.serial);
     if (r.view.state == RowState::Done) label(r.view);
+    if (r.view.state == RowState::Done && p_.workOrder) doneOn_[r.view.serial] = {QTime::currentTime().toString("HH:mm"), r.device};
     markDirty(i);
     if (quiet() && batchTime_.isValid()) batchEndedMs_ = batchTime_.elapsed();
     updateSummary();
@@ -449,10 +456,24 @@ void StationWindow::probeEnded(int i, int status) {
         if (!anyDownloading()) close();
         return;
     }
-    // A new instrument, or the engineer pressed Start meanwhile: its download begins.
-    if (r.startWhenIdle || (found && autoMode->isChecked() && !attempted_.contains(serial))) {
-        startDownload(i);
+    // A new instrument, or the engineer pressed Start meanwhile: its download begins, unless the
+    // work order says otherwise.
+    if (!r.startWhenIdle && !(found && autoMode->isChecked() && !attempted_.contains(serial))) return;
+    std::string skip;
+    if (p_.workOrder && !found) {
+        skip = "skipped: no instrument answered, so none was held against the work order";
+    } else if (p_.workOrder && !p_.workOrder->has(serial)) {
+        skip = "skipped: not on this work order";
+    } else if (p_.workOrder && doneOn_.contains(serial)) {
+        skip = "skipped: already done at " + doneOn_.at(serial).first.toStdString() + " on " + doneOn_.at(serial).second;
     }
+    if (skip.empty()) return startDownload(i);
+    r.startWhenIdle = false;
+    r.view = r.probe;
+    std::tie(r.view.state, r.view.result) = std::make_pair(RowState::Skipped, skip);
+    ++ends_[RowState::Skipped];
+    if (!serial.empty()) attempted_.insert(serial);
+    markDirty(i);
 }
 
 void StationWindow::markDirty(int i) {
@@ -521,6 +542,11 @@ void StationWindow::updateSummary() {
     if (!attempted_.empty()) text += QString(" (%1 instruments)").arg(attempted_.size());
     if (batchTime_.isValid())
         text += ". Total time " + mmss(batchEndedMs_ >= 0 ? batchEndedMs_ : batchTime_.elapsed());
+    if (p_.workOrder) {
+        int done = 0;
+        for (const std::string& s : p_.workOrder->serials) done += doneOn_.contains(s);
+        text += QString(". Work order: %1 of %2 done").arg(done).arg(p_.workOrder->serials.size());
+    }
     if (!p_.options.operatorName.empty()) text += ". Operator " + QString::fromStdString(p_.options.operatorName);
     summary->setText(text + "." + fleetWords_);
 }

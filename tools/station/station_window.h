@@ -17,6 +17,7 @@
 
 #include "firmware/signature_check.h"
 #include "fleet/fleet_courier.h"
+#include "station/work_order.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@ struct StationParts {
     PortSources comSources = {};  // what "Com1" and "Com2" on the command line stand for
     SignatureTrust trust = {};    // whose firmware is taken, as the start-up found it
     std::string fleetUrl = {};    // the organisation's record; none when empty
+    std::optional<WorkOrder> workOrder = {};  // the serial numbers to be done; any when none
     std::chrono::milliseconds poll = std::chrono::seconds(3);  // automatic mode: how often an idle port is asked for an instrument
     // How long a cancelled run may take to put its port back before it is ended by force.
     std::chrono::milliseconds cancelGrace = std::chrono::seconds(30);
@@ -148,6 +150,8 @@ private:
     std::unique_ptr<FleetCourier> courier_;
     QTimer fleetTimer_;
     QString fleetWords_;
+    // The work order's units done: the serial number, and when and on which port.
+    std::map<std::string, std::pair<QString, std::string>> doneOn_;
     bool fleetAway_ = false;  // the last delivery did not reach the server
     QElapsedTimer batchTime_;
     qint64 batchEndedMs_ = -1;

@@ -1,0 +1,73 @@
+#include "station/work_order.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace zx917::station {
+
+namespace {
+
+std::string trimmed(std::string s) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0 || c == '"'; };
+    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
+    s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
+    return s;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::string field;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) {
+            out.push_back(trimmed(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    out.push_back(trimmed(field));
+    return out;
+}
+
+}  // namespace
+
+bool WorkOrder::has(const std::string& serial) const {
+    return std::find(serials.begin(), serials.end(), serial) != serials.end();
+}
+
+std::optional<WorkOrder> ReadWorkOrder(const std::string& path, std::string& why) {
+    std::ifstream in(path);
+    if (!in) {
+        why = "the work order " + path + " cannot be read";
+        return std::nullopt;
+    }
+    WorkOrder order;
+    std::optional<std::size_t> column;  // a CSV's serial column
+    bool first = true;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (first) {
+            first = false;
+            const auto header = fields(line);
+            for (std::size_t i = 0; i < header.size(); ++i) {
+                std::string name = header[i];
+                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+                if (name == "serial") column = i;
+            }
+            if (column) continue;
+        }
+        const auto f = fields(line);
+        const std::string serial = column ? (*column < f.size() ? f[*column] : "") : trimmed(line);
+        if (!serial.empty() && !order.has(serial)) order.serials.push_back(serial);
+    }
+    if (order.serials.empty()) {
+        why = "the work order " + path + " names no serial number";
+        return std::nullopt;
+    }
+    return order;
+}
+
+}  // namespace zx917::station
