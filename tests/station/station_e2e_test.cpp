@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -147,7 +148,8 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
         EXPECT_EQ(qrOf(dir.path() + "/labels/" + s.row(i).serial + "-" + std::to_string(s.row(i).attempt) + ".pdf"), text + "\n");
     }
     EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"aborted_by_instrument", "failed", "success", "success"}));
-    EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2, skipped 0")) << s.window->summaryText().toStdString();
+    EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2 (1 aborted by instrument, 1 the instrument did not answer), skipped 0") &&
+                s.window->summaryText().contains("First-pass yield 66 % (2 of 3 units)")) << s.window->summaryText().toStdString();
     EXPECT_TRUE(s.dialogs.shown.empty());
 }
 
@@ -160,12 +162,17 @@ TEST(E2e_Station, WorkOrderDecidesWhoIsFlashed) {
     std::vector<std::string> links;
     for (int n = 1; n <= 4; ++n) units.push_back(instrument(dir.path(), n)), links.push_back(units.back()->link());
     const std::string order = dir.write("order.csv", std::string("line,serial\n1,SN1001\n2,\"SN1002\"\n3,SN1003\n"));
-    Station s(dir, file, links, {}, [&](auto& o) { o.workOrder = order; }, {}, true);
+    Station s(dir, file, links, {}, [&](auto& o) { o.workOrder = order, o.batchReport = dir.path() + "/batch.csv"; }, {}, true);
     ASSERT_TRUE(s.allEnded(120000));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(s.row(i).state, RowState::Done) << s.row(i).result;
     EXPECT_EQ(std::make_tuple(s.row(3).state, s.row(3).result), std::make_tuple(RowState::Skipped, std::string("skipped: not on this work order")));
     EXPECT_EQ(units[3]->stop().find("MAINTENANCE:DOWNLOAD"), std::string::npos) << "the unit not on the order was put into its download mode";
-    EXPECT_TRUE(s.window->summaryText().contains("Work order: 3 of 3 done")) << s.window->summaryText().toStdString();
+    EXPECT_TRUE(s.window->summaryText().contains("Work order: 3 of 3 done") && s.window->summaryText().contains("First-pass yield 100 % (3 of 3 units)"))
+        << s.window->summaryText().toStdString();
+    std::ifstream batch(dir.path() + "/batch.csv");
+    const std::string csv((std::istreambuf_iterator<char>(batch)), {});
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << csv;  // the header and a line per unit
+    EXPECT_NE(csv.find(",SN1004,skipped,skipped: not on this work order,0.0,"), std::string::npos) << csv;
     s.window->start();  // the same units again
     ASSERT_TRUE(s.allEnded(120000));
     EXPECT_TRUE(s.row(0).result.starts_with("skipped: already done at ")) << s.row(0).result;

@@ -12,7 +12,8 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
         const std::string& a = args[i];
         const bool takesValue = a == "--file" || a == "--port" || a == "--settings" ||
                                 a == "--terminator" || a == "--history" || a == "--trusted-keys" || a == "--operator" ||
-                                a == "--labels" || a == "--label-size" || a == "--print" || a == "--work-order";
+                                a == "--labels" || a == "--label-size" || a == "--print" || a == "--work-order" ||
+                                a == "--batch-report";
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         if (a == "--file") {
             o.file = args[++i];
@@ -30,6 +31,8 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
             o.history = args[++i];
         } else if (a == "--trusted-keys") {
             o.trustedKeys = args[++i];
+        } else if (a == "--batch-report") {
+            o.batchReport = args[++i];
         } else if (a == "--work-order") {
             o.workOrder = args[++i];
         } else if (a == "--labels") {

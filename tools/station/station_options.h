@@ -25,6 +25,7 @@ struct StationOptions {
     double labelWidthMm = 62, labelHeightMm = 29;  // --label-size WxH
     std::string printer;            // --print PRINTER: each label to that CUPS printer too
     std::string workOrder;          // --work-order FILE: only these serial numbers, each once
+    std::string batchReport;        // --batch-report FILE.csv: a line per attempt of the batch
 };
 
 // Nothing when the arguments (without the program's name) are right; else what is wrong,
@@ -54,6 +55,8 @@ attempt goes into the service record with the front end "station".
                          $ZX917_TRUSTED_KEYS)
   --work-order FILE      only the serial numbers listed (one a line, or a CSV with a serial
                          column), each once: an instrument is identified before it is flashed
+  --batch-report FILE    the batch as CSV, a line per attempt (time, port, serial number,
+                         state, result, seconds, file, attempt, operator), kept up to date
   --labels DIR           after each success, a one-label PDF there: the serial number, the new
                          revision, the date and the attempt, as text and as a QR code
   --label-size WxH       the label in millimetres (62x29)

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -340,6 +342,7 @@ void StationWindow::startDownload(int i) {
     batchEndedMs_ = -1;
     r.view = RowView{};
     r.view.state = RowState::Identifying;
+    r.began.start();
     r.downloading = true;
     r.startWhenIdle = false;
     r.run = std::make_unique<PortRun>(p_.downloadTool, args, p_.runEnvironment, p_.cancelGrace);
@@ -374,11 +377,34 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
     }
     if (!r.view.serial.empty()) attempted_.insert(r.view.serial);
     if (r.view.state == RowState::Done) label(r.view);
+    logAttempt(r);
     if (r.view.state == RowState::Done && p_.workOrder) doneOn_[r.view.serial] = {QTime::currentTime().toString("HH:mm"), r.device};
     markDirty(i);
     if (quiet() && batchTime_.isValid()) batchEndedMs_ = batchTime_.elapsed();
     updateSummary();
     if (closing_ && !anyDownloading()) close();
+}
+
+void StationWindow::logAttempt(const Row& r) {
+    const RowView& v = r.view;
+    batch_.push_back({QTime::currentTime().toString("HH:mm:ss"), r.device, v.serial, StateWord(v.state), v.result, v.outcome,
+                      r.began.isValid() && v.state != RowState::Skipped ? r.began.elapsed() / 1000.0 : 0.0, v.attempt});
+    if (!v.serial.empty() && v.state != RowState::Skipped) firstPass_.try_emplace(v.serial, v.state);
+    if (p_.options.batchReport.empty()) return;
+    // Written whole each time: a batch cut short by a crash keeps what it did.
+    std::string csv = "time,port,serial,state,result,seconds,file,attempt,operator\r\n";
+    char seconds[32];
+    for (const BatchLine& b : batch_) {
+        std::snprintf(seconds, sizeof seconds, "%.1f", b.seconds);
+        for (const std::string& field : {b.time.toStdString(), b.port, b.serial, b.state, b.result, std::string(seconds),
+                                         file_, std::to_string(b.attempt), p_.options.operatorName})
+            csv += CsvField(ValidUtf8(field)) + ",";
+        csv.back() = '\r';
+        csv += "\n";
+    }
+    QFile out(QString::fromStdString(p_.options.batchReport));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(csv.data(), static_cast<qint64>(csv.size())) < 0)
+        fileLabel->setToolTip(QString::fromStdString("The batch report " + p_.options.batchReport + " cannot be written"));
 }
 
 void StationWindow::label(RowView& row) {
@@ -473,6 +499,7 @@ void StationWindow::probeEnded(int i, int status) {
     std::tie(r.view.state, r.view.result) = std::make_pair(RowState::Skipped, skip);
     ++ends_[RowState::Skipped];
     if (!serial.empty()) attempted_.insert(serial);
+    logAttempt(r);
     markDirty(i);
 }
 
@@ -542,6 +569,19 @@ void StationWindow::updateSummary() {
     if (!attempted_.empty()) text += QString(" (%1 instruments)").arg(attempted_.size());
     if (batchTime_.isValid())
         text += ". Total time " + mmss(batchEndedMs_ >= 0 ? batchEndedMs_ : batchTime_.elapsed());
+    // Failed by reason, and the first-pass yield: the units whose first attempt passed.
+    std::map<std::string, int> reasons;
+    for (const BatchLine& b : batch_) {
+        // "failed: the instrument did not answer", "failed: aborted by instrument (...)": the words after "failed: ".
+        if (b.state == StateWord(RowState::Failed)) ++reasons[b.result.substr(std::min<std::size_t>(8, b.result.size()), b.result.find(" (") - std::min<std::size_t>(8, b.result.size()))];
+    }
+    QString why;
+    for (const auto& [reason, n] : reasons) why += QString(why.isEmpty() ? " (" : ", ") + QString::number(n) + " " + QString::fromStdString(reason);
+    if (!why.isEmpty()) text.replace(QString("failed %1").arg(count(RowState::Failed)), QString("failed %1").arg(count(RowState::Failed)) + why + ")");
+    if (!firstPass_.empty()) {
+        const auto passed = std::count_if(firstPass_.begin(), firstPass_.end(), [](const auto& f) { return f.second == RowState::Done; });
+        text += QString(". First-pass yield %1 % (%2 of %3 units)").arg(100 * passed / static_cast<long>(firstPass_.size())).arg(passed).arg(firstPass_.size());
+    }
     if (p_.workOrder) {
         int done = 0;
         for (const std::string& s : p_.workOrder->serials) done += doneOn_.contains(s);

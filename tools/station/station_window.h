@@ -109,6 +109,7 @@ private:
         bool dirty = false;
         QProgressBar* bar = nullptr;
         QPushButton* cancel = nullptr;
+        QElapsedTimer began;  // the download's start
     };
 
     void addRow(const std::string& device, const QString& adapter, bool ticked);
@@ -156,6 +157,18 @@ private:
     QElapsedTimer batchTime_;
     qint64 batchEndedMs_ = -1;
     std::map<RowState, int> ends_;  // the batch's attempts by how they ended
+    // The batch, a line per attempt, as the batch report writes it; and how each unit's first
+    // attempt ended, for the first-pass yield.
+    struct BatchLine {
+        QString time;
+        std::string port, serial, state, result, outcome;
+        double seconds = 0;
+        int64_t attempt = 0;
+    };
+    std::vector<BatchLine> batch_;
+    std::map<std::string, RowState> firstPass_;
+    // One attempt into the batch (and its report).
+    void logAttempt(const Row& r);
     bool closing_ = false;
 };
 
