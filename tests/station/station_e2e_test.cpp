@@ -148,7 +148,7 @@ TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
         EXPECT_EQ(qrOf(dir.path() + "/labels/" + s.row(i).serial + "-" + std::to_string(s.row(i).attempt) + ".pdf"), text + "\n");
     }
     EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"aborted_by_instrument", "failed", "success", "success"}));
-    EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2 (1 aborted by instrument, 1 the instrument did not answer), skipped 0") &&
+    EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2 (1 aborted by instrument, 1 no answer), skipped 0") &&
                 s.window->summaryText().contains("First-pass yield 66 % (2 of 3 units)")) << s.window->summaryText().toStdString();
     EXPECT_TRUE(s.dialogs.shown.empty());
 }

@@ -20,6 +20,7 @@
 #include "fleet/fleet_sync.h"
 #include "history/service_record.h"
 #include "link/port_diagnosis.h"
+#include "download/run_contract.h"
 #include "station/unit_label.h"
 #include "text/text_codec.h"
 
@@ -387,7 +388,13 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
 
 void StationWindow::logAttempt(const Row& r) {
     const RowView& v = r.view;
-    batch_.push_back({QTime::currentTime().toString("HH:mm:ss"), r.device, v.serial, StateWord(v.state), v.result, v.outcome,
+    const int status = v.exitStatus.value_or(-1);
+    const std::string reason = status == kExitPort      ? "port"
+                               : status == kExitSilent  ? "no answer"
+                               : status == kExitRefused ? "file refused"
+                               : v.outcome.empty()      ? "ended unexpectedly"
+                                                        : OutcomeWords(v.outcome);
+    batch_.push_back({QTime::currentTime().toString("HH:mm:ss"), r.device, v.serial, StateWord(v.state), v.result, reason,
                       r.began.isValid() && v.state != RowState::Skipped ? r.began.elapsed() / 1000.0 : 0.0, v.attempt});
     if (!v.serial.empty() && v.state != RowState::Skipped) firstPass_.try_emplace(v.serial, v.state);
     if (p_.options.batchReport.empty()) return;
@@ -572,8 +579,7 @@ void StationWindow::updateSummary() {
     // Failed by reason, and the first-pass yield: the units whose first attempt passed.
     std::map<std::string, int> reasons;
     for (const BatchLine& b : batch_) {
-        // "failed: the instrument did not answer", "failed: aborted by instrument (...)": the words after "failed: ".
-        if (b.state == StateWord(RowState::Failed)) ++reasons[b.result.substr(std::min<std::size_t>(8, b.result.size()), b.result.find(" (") - std::min<std::size_t>(8, b.result.size()))];
+        if (b.state == StateWord(RowState::Failed)) ++reasons[b.reason];
     }
     QString why;
     for (const auto& [reason, n] : reasons) why += QString(why.isEmpty() ? " (" : ", ") + QString::number(n) + " " + QString::fromStdString(reason);

@@ -161,7 +161,8 @@ private:
     // attempt ended, for the first-pass yield.
     struct BatchLine {
         QString time;
-        std::string port, serial, state, result, outcome;
+        std::string port, serial, state, result;
+        std::string reason;  // a failure's, in a word or two: "no answer", "aborted by instrument" ...
         double seconds = 0;
         int64_t attempt = 0;
     };
