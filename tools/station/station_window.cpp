@@ -573,7 +573,7 @@ void StationWindow::updateSummary() {
                        .arg(count(RowState::Skipped));
     if (cancelled > 0) text += QString(", cancelled %1").arg(cancelled);
     if (running > 0) text += QString(", running %1").arg(running);
-    if (!attempted_.empty()) text += QString(" (%1 instruments)").arg(attempted_.size());
+    if (!attempted_.empty()) text += QString(" (%1 instrument%2)").arg(attempted_.size()).arg(attempted_.size() == 1 ? "" : "s");
     if (batchTime_.isValid())
         text += ". Total time " + mmss(batchEndedMs_ >= 0 ? batchEndedMs_ : batchTime_.elapsed());
     // Failed by reason, and the first-pass yield: the units whose first attempt passed.
@@ -586,7 +586,8 @@ void StationWindow::updateSummary() {
     if (!why.isEmpty()) text.replace(QString("failed %1").arg(count(RowState::Failed)), QString("failed %1").arg(count(RowState::Failed)) + why + ")");
     if (!firstPass_.empty()) {
         const auto passed = std::count_if(firstPass_.begin(), firstPass_.end(), [](const auto& f) { return f.second == RowState::Done; });
-        text += QString(". First-pass yield %1 % (%2 of %3 units)").arg(100 * passed / static_cast<long>(firstPass_.size())).arg(passed).arg(firstPass_.size());
+        text += QString(". First-pass yield %1 % (%2 of %3 unit%4)").arg(100 * passed / static_cast<long>(firstPass_.size())).arg(passed)
+                    .arg(firstPass_.size()).arg(firstPass_.size() == 1 ? "" : "s");
     }
     if (p_.workOrder) {
         int done = 0;
