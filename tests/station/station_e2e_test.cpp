@@ -178,6 +178,21 @@ TEST(E2e_Station, WorkOrderDecidesWhoIsFlashed) {
     EXPECT_TRUE(s.row(0).result.starts_with("skipped: already done at ")) << s.row(0).result;
 }
 
+// Slots by name, in the order a person counts them; one whose device is not there says so and
+// is skipped while the others run.
+TEST(E2e_Station, SlotsByNameAMissingOneSkipped) {
+    gen::TempDir dir;
+    const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
+    auto a = instrument(dir.path(), 1), b = instrument(dir.path(), 2);
+    Station s(dir, file, {}, {}, [&](auto& o) { o.namedSlots = {{"bench 10", a->link()}, {"bench 2", b->link()}, {"bench 1", dir.path() + "/gone"}}; }, {}, true);
+    auto* table = s.window->findChild<QTableWidget*>();
+    ASSERT_TRUE(test::waitFor("the slots' names", [&] { return table->item(0, 0)->text() == "bench 1"; }, kStep));
+    EXPECT_EQ(table->item(1, 0)->text() + "|" + table->item(2, 0)->text(), "bench 2|bench 10");
+    ASSERT_TRUE(s.allEnded(120000));
+    EXPECT_EQ(std::make_tuple(s.row(0).state, s.row(0).result), std::make_tuple(RowState::Skipped, "skipped: the slot's device " + dir.path() + "/gone is not there"));
+    EXPECT_EQ(std::make_tuple(s.row(1).state, s.row(1).serial, s.row(2).state, s.row(2).serial), std::make_tuple(RowState::Done, std::string("SN1002"), RowState::Done, std::string("SN1001")));
+}
+
 // Transfers at the line's real rate: closing the window asks first; No keeps them going, OK ends
 // each as cancelled before the window goes.
 TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cctype>
 
 #include "download/run_contract.h"
 #include "history/attempt.h"
@@ -25,6 +26,27 @@ const char* StateWord(RowState state) {
     static constexpr const char* kWords[] = {"waiting", "identifying", "transferring", "done",
                                              "failed",  "skipped",     "cancelled"};
     return kWords[static_cast<int>(state)];
+}
+
+bool SlotNameLess(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            const std::string na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+            const auto stripped = [](const std::string& n) { return n.substr(std::min(n.find_first_not_of('0'), n.size())); };
+            const std::string sa = stripped(na), sb = stripped(nb);
+            if (sa.size() != sb.size()) return sa.size() < sb.size();
+            if (sa != sb) return sa < sb;
+            i = ei, j = ej;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i, ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
 }
 
 bool Idle(RowState state) {

@@ -34,6 +34,9 @@ struct RowView {
     bool ended = false;     // an end event came
 };
 
+// Slot names in the order a person counts them: "bench 2" before "bench 10".
+bool SlotNameLess(const std::string& a, const std::string& b);
+
 // The serial number in an identity answer ("Quorvex,ZX917,SN0001234567,FWA.01.02"): its
 // third field; empty when there is none.
 std::string SerialOf(const std::string& identity);

@@ -13,7 +13,7 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
         const bool takesValue = a == "--file" || a == "--port" || a == "--settings" ||
                                 a == "--terminator" || a == "--history" || a == "--trusted-keys" || a == "--operator" ||
                                 a == "--labels" || a == "--label-size" || a == "--print" || a == "--work-order" ||
-                                a == "--batch-report";
+                                a == "--batch-report" || a == "--slot";
         if (takesValue && i + 1 >= args.size()) return a + " needs a value";
         if (a == "--file") {
             o.file = args[++i];
@@ -31,6 +31,12 @@ std::optional<std::string> ParseStationOptions(const std::vector<std::string>& a
             o.history = args[++i];
         } else if (a == "--trusted-keys") {
             o.trustedKeys = args[++i];
+        } else if (a == "--slot") {
+            const std::string slot = args[++i];
+            const std::size_t eq = slot.find('=');
+            if (eq == 0 || eq == std::string::npos || eq + 1 == slot.size())
+                return "--slot " + slot + ": NAME=DEV, such as \"bench 3=/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0\"";
+            o.namedSlots.emplace_back(slot.substr(0, eq), slot.substr(eq + 1));
         } else if (a == "--batch-report") {
             o.batchReport = args[++i];
         } else if (a == "--work-order") {

@@ -11,6 +11,9 @@ namespace zx917::station {
 struct StationOptions {
     std::string file;                // --file: checked as the chooser checks it
     std::vector<std::string> ports;  // --port DEV, each ticked
+    // --slot NAME=DEV: a named slot bound to a device (a hub's socket, /dev/serial/by-path/...),
+    // ticked, shown by its name.
+    std::vector<std::pair<std::string, std::string>> namedSlots;
     std::string settings = "9600,n,8,1";
     std::string terminator = "crlf";  // crlf, cr or lf, as zx917-download takes it
     bool xon = false;
@@ -39,6 +42,8 @@ Brings a batch of ZX917 instruments to the same firmware at once: one row per se
 download in a process of its own (zx917-download), each with its progress and verdict. Every
 attempt goes into the service record with the front end "station".
   --file FILE      the download file, checked as the wizard's file chooser checks it
+  --slot NAME=DEV  a slot: a name for a port (a hub's socket: /dev/serial/by-path/... keeps
+                   the slot when a cable is replaced), ticked; the slots come first, by name
   --port DEV       a port to use (ticked); may be given more than once. The serial ports the
                    system lists are shown too, unticked, USB adapters first
   --settings S     the line settings, as on the wizard's settings page (9600,n,8,1)

@@ -150,8 +150,15 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     layout->addWidget(summary);
     resize(1000, 400);
 
-    // The ports named on the command line first and ticked; the system's after them.
+    // The slots first, by name; the ports named on the command line after them, ticked; the
+    // system's last.
     std::vector<std::string> named;
+    auto byName = p_.options.namedSlots;
+    std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return SlotNameLess(a.first, b.first); });
+    for (const auto& [name, device] : byName) {
+        named.push_back(RealMachine{}.realPath(device));
+        addRow(device, adapterOf(device, ""), true, name);
+    }
     for (const std::string& d : p_.options.ports) {
         named.push_back(RealMachine{}.realPath(d));
         const std::string device = PortArgumentDevice(d, p_.comSources);
@@ -210,11 +217,14 @@ void StationWindow::showPorts() {
                      table->style()->pixelMetric(QStyle::PM_IndicatorWidth) - 8;
     for (int i = 0; i < rows(); ++i) {
         QTableWidgetItem* item = table->item(i, kColPort);
-        item->setText(table->fontMetrics().elidedText(item->toolTip(), Qt::ElideLeft, room));
+        // A slot by its name, its device in the tooltip; a port by its device, given way at its start.
+        const Row& r = rows_[i];
+        item->setText(r.slot.empty() ? table->fontMetrics().elidedText(item->toolTip(), Qt::ElideLeft, room)
+                                     : QString::fromStdString(r.slot));
     }
 }
 
-void StationWindow::addRow(const std::string& device, const QString& adapter, bool ticked) {
+void StationWindow::addRow(const std::string& device, const QString& adapter, bool ticked, const std::string& slot) {
     const int i = table->rowCount();
     table->insertRow(i);
     auto* port = new QTableWidgetItem(QString::fromStdString(device));
@@ -230,6 +240,7 @@ void StationWindow::addRow(const std::string& device, const QString& adapter, bo
     }
     Row row;
     row.device = device;
+    row.slot = slot;
     row.adapter = adapter;
     QTimer::singleShot(0, this, [this] { showPorts(); });
     row.bar = new QProgressBar(table);
@@ -316,6 +327,7 @@ void StationWindow::start() {
             r.startWhenIdle = true;  // its identification ends first
             continue;
         }
+        if (slotMissing(i)) continue;
         if (p_.workOrder) {  // who it is decides: identified first, without its download mode
             r.startWhenIdle = true;
             startProbe(i);
@@ -323,6 +335,16 @@ void StationWindow::start() {
         }
         startDownload(i);
     }
+}
+
+bool StationWindow::slotMissing(int i) {
+    Row& r = rows_[i];
+    std::error_code ec;
+    if (r.slot.empty() || std::filesystem::exists(r.device, ec)) return false;
+    r.view = RowView{};
+    std::tie(r.view.state, r.view.result) = std::make_pair(RowState::Skipped, "skipped: the slot's device " + r.device + " is not there");
+    markDirty(i);
+    return true;
 }
 
 void StationWindow::startDownload(int i) {
@@ -379,7 +401,8 @@ void StationWindow::runEnded(int i, int status, bool crashed, const std::string&
     if (!r.view.serial.empty()) attempted_.insert(r.view.serial);
     if (r.view.state == RowState::Done) label(r.view);
     logAttempt(r);
-    if (r.view.state == RowState::Done && p_.workOrder) doneOn_[r.view.serial] = {QTime::currentTime().toString("HH:mm"), r.device};
+    if (r.view.state == RowState::Done && p_.workOrder)
+        doneOn_[r.view.serial] = {QTime::currentTime().toString("HH:mm"), r.slot.empty() ? r.device : "slot " + r.slot};
     markDirty(i);
     if (quiet() && batchTime_.isValid()) batchEndedMs_ = batchTime_.elapsed();
     updateSummary();
@@ -461,7 +484,7 @@ void StationWindow::cancelRow(int i) {
 void StationWindow::poll() {
     if (!autoMode->isChecked() || file_.empty() || closing_) return;
     for (int i = 0; i < rows(); ++i) {
-        if (ticked(i) && !rows_[i].run) startProbe(i);
+        if (ticked(i) && !rows_[i].run && !slotMissing(i)) startProbe(i);
     }
 }
 

@@ -100,6 +100,7 @@ protected:
 private:
     struct Row {
         std::string device;
+        std::string slot;  // its name when it is a named slot
         QString adapter;
         RowView view;
         std::unique_ptr<PortRun> run;
@@ -112,7 +113,7 @@ private:
         QElapsedTimer began;  // the download's start
     };
 
-    void addRow(const std::string& device, const QString& adapter, bool ticked);
+    void addRow(const std::string& device, const QString& adapter, bool ticked, const std::string& slot = {});
     QStringList lineArguments(const Row& row) const;
     void startDownload(int i);
     void startProbe(int i);
@@ -129,6 +130,8 @@ private:
     void paintRows();
     void paintRow(int i);
     void updateSummary();
+    // A named slot whose device is not there says so in its row: true, and it is skipped.
+    bool slotMissing(int i);
     // The label of a unit that passed, as the options ask: a PDF, a printer, or both.
     void label(RowView& row);
     // The summary's word on the fleet: what the local record has delivered and what waits.
