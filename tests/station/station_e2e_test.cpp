@@ -50,6 +50,7 @@ struct Station {
             .systemPorts = [] { return std::vector<SystemPort>{}; },
             .trust = {options.requireSignature ? SignaturePolicy::Require : SignaturePolicy::Prefer, {}},
             .workOrder = options.workOrder.empty() ? std::nullopt : station::ReadWorkOrder(options.workOrder, why),
+            .settingsFile = dir.path() + "/station.conf",
             .poll = std::chrono::milliseconds(300),
             .cancelGrace = std::chrono::milliseconds(500)});
         window->show();
@@ -191,6 +192,11 @@ TEST(E2e_Station, SlotsByNameAMissingOneSkipped) {
     ASSERT_TRUE(s.allEnded(120000));
     EXPECT_EQ(std::make_tuple(s.row(0).state, s.row(0).result), std::make_tuple(RowState::Skipped, "skipped: the slot's device " + dir.path() + "/gone is not there"));
     EXPECT_EQ(std::make_tuple(s.row(1).state, s.row(1).serial, s.row(2).state, s.row(2).serial), std::make_tuple(RowState::Done, std::string("SN1002"), RowState::Done, std::string("SN1001")));
+    // Edited between runs, and kept for the next start.
+    ASSERT_TRUE(s.window->applySlots({{"bench 7", a->link()}}));
+    Station again(dir, file, {}, {}, [](auto& o) { o.start = false; }, {}, true);
+    EXPECT_TRUE(test::waitFor("the kept slot", [&] { return again.window->findChild<QTableWidget*>()->item(0, 0)->text() == "bench 7"; }, kStep));
+    EXPECT_EQ(again.window->rows(), 1);
 }
 
 // Transfers at the line's real rate: closing the window asks first; No keeps them going, OK ends

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QSettings>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <iostream>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zx917-station");
+    QApplication::setOrganizationName("zx917");  // the kept slots: ~/.config/zx917/zx917-station.conf
     QApplication::setApplicationVersion(zx917::kVersion);
     QApplication::setWindowIcon(zx917::ui::StationIcon());
     QGuiApplication::setDesktopFileName(zx917::kStationAppId);
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
                                           .comSources = zx917::PortSourcesFromEnvironment(),
                                           .trust = trust,
                                           .fleetUrl = fleetUrl,
-                                          .workOrder = workOrder});
+                                          .workOrder = workOrder,
+                                          .settingsFile = QSettings().fileName().toStdString()});
     dialogs.setOwner(&window);
     window.show();
     return QApplication::exec();

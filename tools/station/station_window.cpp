@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTime>
@@ -97,6 +100,10 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     fileLabel->setObjectName("fileLabel");
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(chooseButton);
+    auto* slotsButton = new QPushButton("S&lots...", this);
+    slotsButton->setObjectName("slotsButton");
+    connect(slotsButton, &QPushButton::clicked, this, [this] { editSlots(); });
+    top->addWidget(slotsButton);
     top->addWidget(fileLabel, 1);
 
     table = new QTableWidget(0, kColumns, this);
@@ -150,25 +157,20 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     layout->addWidget(summary);
     resize(1000, 400);
 
-    // The slots first, by name; the ports named on the command line after them, ticked; the
-    // system's last.
-    std::vector<std::string> named;
-    auto byName = p_.options.namedSlots;
-    std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return SlotNameLess(a.first, b.first); });
-    for (const auto& [name, device] : byName) {
-        named.push_back(RealMachine{}.realPath(device));
-        addRow(device, adapterOf(device, ""), true, name);
+    // The slots of the command line, kept for the next start; else those kept from the last.
+    slots_ = p_.options.namedSlots;
+    if (!p_.settingsFile.empty()) {
+        QSettings kept(QString::fromStdString(p_.settingsFile), QSettings::IniFormat);
+        if (slots_.empty()) {
+            for (int i = 0, n = kept.beginReadArray("slots"); i < n; ++i) {
+                kept.setArrayIndex(i);
+                slots_.emplace_back(kept.value("name").toString().toStdString(), kept.value("device").toString().toStdString());
+            }
+            kept.endArray();
+        }
     }
-    for (const std::string& d : p_.options.ports) {
-        named.push_back(RealMachine{}.realPath(d));
-        const std::string device = PortArgumentDevice(d, p_.comSources);
-        addRow(device, adapterOf(device, ""), true);
-    }
-    for (const SystemPort& s : p_.systemPorts ? p_.systemPorts() : std::vector<SystemPort>{}) {
-        if (std::find(named.begin(), named.end(), RealMachine{}.realPath(s.path)) != named.end())
-            continue;
-        addRow(s.path, adapterOf(s.path, s.description), false);
-    }
+    keepSlots();
+    buildRows();
 
     connect(chooseButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, "Download file", {},
@@ -210,6 +212,76 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
 StationWindow::~StationWindow() {
     // Each run still going is ended as cancelled before its row goes (PortRun's own end).
     for (Row& r : rows_) r.run.reset();
+}
+
+void StationWindow::buildRows() {
+    // The slots first, by name; the ports named on the command line after them, ticked; the
+    // system's last.
+    std::vector<std::string> named;
+    auto byName = slots_;
+    std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return SlotNameLess(a.first, b.first); });
+    for (const auto& [name, device] : byName) {
+        named.push_back(RealMachine{}.realPath(device));
+        addRow(device, adapterOf(device, ""), true, name);
+    }
+    for (const std::string& d : p_.options.ports) {
+        named.push_back(RealMachine{}.realPath(d));
+        const std::string device = PortArgumentDevice(d, p_.comSources);
+        addRow(device, adapterOf(device, ""), true);
+    }
+    for (const SystemPort& s : p_.systemPorts ? p_.systemPorts() : std::vector<SystemPort>{}) {
+        if (std::find(named.begin(), named.end(), RealMachine{}.realPath(s.path)) != named.end())
+            continue;
+        addRow(s.path, adapterOf(s.path, s.description), false);
+    }
+}
+
+void StationWindow::keepSlots() {
+    if (p_.settingsFile.empty()) return;
+    QSettings kept(QString::fromStdString(p_.settingsFile), QSettings::IniFormat);
+    kept.beginWriteArray("slots", static_cast<int>(slots_.size()));
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        kept.setArrayIndex(static_cast<int>(i));
+        kept.setValue("name", QString::fromStdString(slots_[i].first));
+        kept.setValue("device", QString::fromStdString(slots_[i].second));
+    }
+    kept.endArray();
+}
+
+bool StationWindow::applySlots(std::vector<std::pair<std::string, std::string>> slotsNow) {
+    if (!quiet()) return false;  // the rows change only between runs
+    slots_ = std::move(slotsNow);
+    keepSlots();
+    table->setRowCount(0);
+    rows_.clear();
+    buildRows();
+    return true;
+}
+
+void StationWindow::editSlots() {
+    QDialog dialog(this);
+    dialog.setWindowTitle("Slots");
+    auto* grid = new QTableWidget(static_cast<int>(slots_.size()) + 4, 2, &dialog);
+    grid->setHorizontalHeaderLabels({"Slot", "Device (a hub's socket: /dev/serial/by-path/...)"});
+    grid->horizontalHeader()->setStretchLastSection(true);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QString::fromStdString(slots_[i].first)));
+        grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(QString::fromStdString(slots_[i].second)));
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(grid);
+    layout->addWidget(buttons);
+    dialog.resize(700, 360);
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::vector<std::pair<std::string, std::string>> edited;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const auto text = [&](int c) { return grid->item(r, c) ? grid->item(r, c)->text().trimmed().toStdString() : std::string(); };
+        if (!text(0).empty() && !text(1).empty()) edited.emplace_back(text(0), text(1));
+    }
+    if (!applySlots(std::move(edited))) p_.dialogs.information("The slots change when no instrument is being worked on.");
 }
 
 void StationWindow::showPorts() {

@@ -47,6 +47,7 @@ struct StationParts {
     SignatureTrust trust = {};    // whose firmware is taken, as the start-up found it
     std::string fleetUrl = {};    // the organisation's record; none when empty
     std::optional<WorkOrder> workOrder = {};  // the serial numbers to be done; any when none
+    std::string settingsFile = {};  // where the slots are kept between starts; nowhere when empty
     std::chrono::milliseconds poll = std::chrono::seconds(3);  // automatic mode: how often an idle port is asked for an instrument
     // How long a cancelled run may take to put its port back before it is ended by force.
     std::chrono::milliseconds cancelGrace = std::chrono::seconds(30);
@@ -74,6 +75,9 @@ public:
 
     // The file's check, as the chooser does it; false (and the reason said) when refused.
     bool chooseFile(const std::string& path);
+    // The slots as "Slots..." edits them: kept, and the rows built again. False while a run is
+    // in progress (nothing changes then).
+    bool applySlots(std::vector<std::pair<std::string, std::string>> slotsNow);
     // Starts every ticked port that is idle.
     void start();
     void cancelRow(int row);
@@ -130,6 +134,10 @@ private:
     void paintRows();
     void paintRow(int i);
     void updateSummary();
+    void buildRows();
+    void keepSlots();
+    void editSlots();
+    std::vector<std::pair<std::string, std::string>> slots_;  // name, device
     // A named slot whose device is not there says so in its row: true, and it is skipped.
     bool slotMissing(int i);
     // The label of a unit that passed, as the options ask: a PDF, a printer, or both.
