@@ -10,9 +10,9 @@
 #      (driven by clicks, offscreen without a display): wall time / ideal, and CPU share
 #  (f) what recording a download in the service record costs, on a new record and on one of
 #      2000 attempts, against the 50 ms it may add
-#  (g) the station: three instruments at once against one alone (whole batch), and eight at
-#      the emulated line rate: the station's CPU share and memory, each transfer against a
-#      lone command-line transfer
+#  (g) the station: three instruments at once against one alone (whole batch), and eight and
+#      sixteen at the emulated line rate: the station's CPU share, its memory and that of the
+#      station with its runs, the slowest transfer against a lone command-line transfer
 #  (h) the signature check (minisign's, both forms) on 200 KB and 100 MB, against the
 #      accepting check of the same file unsigned: what it adds, at most 20 %
 #  (i) the fleet: 10,000 attempts from 8 local records delivered to one PostgreSQL (a
@@ -237,14 +237,24 @@ if part g; then
         QT_QPA_PLATFORM=offscreen "$zx917_root/build/tools/zx917-station" --operator bench --file "$work/STATION.HEX" \
             --start --history "$work/station.sqlite" "${ports[@]}" >/dev/null 2>&1 &
         local station=$!
-        for p in "${sims[@]}"; do while kill -0 "$p" 2>/dev/null; do sleep 0.05; done; done
+        # The station and its runs together: the memory they hold, sampled while they work, as
+        # proportional set sizes, so that the libraries they share count once.
+        local all=0 now
+        for p in "${sims[@]}"; do
+            while kill -0 "$p" 2>/dev/null; do
+                now=$(for q in "$station" $(pgrep -P "$station"); do cat "/proc/$q/smaps_rollup" 2>/dev/null; done |
+                    awk '/^Pss:/ {s += $2} END {print s + 0}')
+                [ "$now" -gt "$all" ] && all=$now
+                sleep 0.05
+            done
+        done
         end=$(date +%s.%N)
         # Its CPU (user + system ticks) and its peak memory, read before it goes.
         local ticks peak
         ticks=$(awk '{print $14 + $15}' "/proc/$station/stat")
         peak=$(awk '/VmHWM/ {print $2}' "/proc/$station/status")
         kill "$station"; wait "$station" 2>/dev/null || true
-        python3 -c "import os; print($end - $start, $ticks / os.sysconf('SC_CLK_TCK'), $peak)"
+        python3 -c "import os; print($end - $start, $ticks / os.sysconf('SC_CLK_TCK'), $peak, $all)"
     }
     transfer_ms() { json "$1" "d['transfer']['ms']"; }
     # One alone, by the command line.
@@ -258,18 +268,20 @@ if part g; then
     [ "$(json "$work/s1/report.json" "d['verdict']")" = success ] || exit 1
     # Three at once by the station.
     start_sims 3
-    read -r wall3 cpu3 peak3 < <(run_station 3)
+    read -r wall3 cpu3 peak3 all3 < <(run_station 3)
     for i in 1 2 3; do [ "$(json "$work/s$i/report.json" "d['verdict']")" = success ] || exit 1; done
     python3 -c "print(f'    three at once: {$wall3:.1f} s, one alone {$lone_wall:.1f} s: ratio {$wall3 / $lone_wall:.3f}')"
     # Eight at once.
-    start_sims 8
-    read -r wall8 cpu8 peak8 < <(run_station 8)
-    worst=0
-    for i in $(seq 8); do
-        [ "$(json "$work/s$i/report.json" "d['verdict']")" = success ] || exit 1
-        worst=$(python3 -c "print(max($worst, $(transfer_ms "$work/s$i/report.json")))")
+    for n in 8 16; do
+        start_sims "$n"
+        read -r wall cpu peak all < <(run_station "$n")
+        worst=0
+        for i in $(seq "$n"); do
+            [ "$(json "$work/s$i/report.json" "d['verdict']")" = success ] || exit 1
+            worst=$(python3 -c "print(max($worst, $(transfer_ms "$work/s$i/report.json")))")
+        done
+        python3 -c "print(f'    $n at once: station CPU {100 * $cpu / $wall:.2f} % of a core over {$wall:.1f} s,'
+          f' its peak memory {$peak / 1024:.1f} MB, with its runs {$all / 1024:.0f} MB (proportional); slowest transfer {$worst:.0f} ms,'
+          f' lone {$lone_ms} ms: ratio {$worst / $lone_ms:.3f}')"
     done
-    python3 -c "print(f'    eight at once: station CPU {100 * $cpu8 / $wall8:.2f} % of a core over {$wall8:.1f} s,'
-      f' peak memory {$peak8 / 1024:.1f} MB; slowest transfer {$worst:.0f} ms, lone {$lone_ms} ms:'
-      f' ratio {$worst / $lone_ms:.3f}')"
 fi
