@@ -192,6 +192,10 @@ TEST(E2e_Station, SlotsByNameAMissingOneSkipped) {
     ASSERT_TRUE(s.allEnded(120000));
     EXPECT_EQ(std::make_tuple(s.row(0).state, s.row(0).result), std::make_tuple(RowState::Skipped, "skipped: the slot's device " + dir.path() + "/gone is not there"));
     EXPECT_EQ(std::make_tuple(s.row(1).state, s.row(1).serial, s.row(2).state, s.row(2).serial), std::make_tuple(RowState::Done, std::string("SN1002"), RowState::Done, std::string("SN1001")));
+    QTest::keyClick(s.window.get(), Qt::Key_F11);  // the whole screen, and back
+    EXPECT_TRUE(s.window->windowState() & Qt::WindowFullScreen);
+    QTest::keyClick(s.window.get(), Qt::Key_F11);
+    EXPECT_FALSE(s.window->windowState() & Qt::WindowFullScreen);
     // Edited between runs, and kept for the next start.
     ASSERT_TRUE(s.window->applySlots({{"bench 7", a->link()}}));
     Station again(dir, file, {}, {}, [](auto& o) { o.start = false; }, {}, true);

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QSettings>
+#include <QShortcut>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTime>
@@ -178,6 +179,9 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
         if (!path.isEmpty()) chooseFile(path.toStdString());
     });
     connect(startButton, &QPushButton::clicked, this, [this] { start(); });
+    // F11: the whole screen, for a bench read from across the room.
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this,
+            [this] { setWindowState(windowState() ^ Qt::WindowFullScreen); });
     connect(autoMode, &QCheckBox::toggled, this, [this](bool on) {
         if (on) poll();
     });
