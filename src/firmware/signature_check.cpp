@@ -1,7 +1,6 @@
 #include "firmware/signature_check.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <iterator>
 
 #include "crypto/minisign.h"
+#include "text/text_codec.h"
 
 namespace zx917 {
 
@@ -33,13 +33,6 @@ std::optional<std::string> readSmall(const fs::path& path, std::string& why) {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     return text;
-}
-
-std::string trimmed(std::string s) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
-    s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
-    return s;
 }
 
 struct Trusted {
@@ -97,10 +90,10 @@ SignaturePolicy ReadSignaturePolicy(const std::string& path, std::string& note) 
     }
     SignaturePolicy policy = SignaturePolicy::Prefer;
     for (std::string line; std::getline(in, line);) {
-        line = trimmed(line.substr(0, line.find('#')));
+        line = Trimmed(line.substr(0, line.find('#')));
         const std::size_t eq = line.find('=');
-        if (line.empty() || eq == std::string::npos || trimmed(line.substr(0, eq)) != "signatures") continue;
-        const std::string value = trimmed(line.substr(eq + 1));
+        if (line.empty() || eq == std::string::npos || Trimmed(line.substr(0, eq)) != "signatures") continue;
+        const std::string value = Trimmed(line.substr(eq + 1));
         if (value == "require") {
             policy = SignaturePolicy::Require;
         } else if (value != "prefer") {

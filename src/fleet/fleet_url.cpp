@@ -5,17 +5,9 @@
 #include <fstream>
 #include <regex>
 
+#include "text/text_codec.h"
+
 namespace zx917 {
-
-namespace {
-
-std::string trimmed(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(" \t\r");
-    const std::size_t b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-}  // namespace
 
 std::string ReadFleetConf(const std::string& path, std::string& note) {
     std::error_code ec;
@@ -27,9 +19,9 @@ std::string ReadFleetConf(const std::string& path, std::string& note) {
     }
     std::string url;
     for (std::string line; std::getline(in, line);) {
-        line = trimmed(line.substr(0, line.find('#')));
+        line = Trimmed(line.substr(0, line.find('#')));
         const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && trimmed(line.substr(0, eq)) == "url") url = trimmed(line.substr(eq + 1));
+        if (eq != std::string::npos && Trimmed(line.substr(0, eq)) == "url") url = Trimmed(line.substr(eq + 1));
     }
     return url;
 }

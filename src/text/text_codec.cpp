@@ -110,4 +110,10 @@ std::string StripFillers(std::string_view text) {
     return out;
 }
 
+std::string Trimmed(std::string_view text, std::string_view strip) {
+    const std::size_t from = text.find_first_not_of(strip);
+    if (from == std::string_view::npos) return {};
+    return std::string(text.substr(from, text.find_last_not_of(strip) - from + 1));
+}
+
 }  // namespace zx917

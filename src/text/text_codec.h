@@ -31,4 +31,7 @@ std::string CsvField(std::string_view text);
 // The text without its NUL, space and underscore characters: a revision field as shown.
 std::string StripFillers(std::string_view text);
 
+// The text without these characters at its start and end (blanks, tabs and line ends by default).
+std::string Trimmed(std::string_view text, std::string_view strip = " \t\r\n");
+
 }  // namespace zx917

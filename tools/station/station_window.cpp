@@ -194,7 +194,7 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     if (!p_.fleetUrl.empty()) {
         // The runs deliver their own attempts; the station delivers what any left waiting.
         courier_ = std::make_unique<FleetCourier>(CourierParts{
-            .localPath = p_.options.history.empty() ? DefaultHistoryPath() : p_.options.history,
+            .localPath = recordPath(),
             .url = p_.fleetUrl,
             .sender = SenderOfThisMachine(),
             .post = [this](std::function<void()> f) { QMetaObject::invokeMethod(this, std::move(f)); },
@@ -697,8 +697,12 @@ void StationWindow::updateSummary() {
     summary->setText(text + "." + fleetWords_);
 }
 
+std::string StationWindow::recordPath() const {
+    return p_.options.history.empty() ? DefaultHistoryPath() : p_.options.history;
+}
+
 void StationWindow::countFleet() {
-    const FleetCounts c = FleetTotals(p_.options.history.empty() ? DefaultHistoryPath() : p_.options.history);
+    const FleetCounts c = FleetTotals(recordPath());
     fleetWords_ = QString(" Record: %1 delivered, %2 waiting").arg(c.delivered).arg(c.waiting);
     if (c.conflicts > 0) fleetWords_ += QString(", %1 in conflict").arg(c.conflicts);
     fleetWords_ += fleetAway_ ? " (the fleet's server not reached: tried again later)." : ".";

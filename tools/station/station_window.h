@@ -144,6 +144,7 @@ private:
     void label(RowView& row);
     // The summary's word on the fleet: what the local record has delivered and what waits.
     void countFleet();
+    std::string recordPath() const;  // the service record the runs write
     bool anyDownloading() const;
 
     StationParts p_;

@@ -4,15 +4,15 @@
 #include <cctype>
 #include <fstream>
 
+#include "text/text_codec.h"
+
 namespace zx917::station {
 
 namespace {
 
-std::string trimmed(std::string s) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0 || c == '"'; };
-    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), blank));
-    s.erase(std::find_if_not(s.rbegin(), s.rend(), blank).base(), s.end());
-    return s;
+// A field without its blanks and quotes.
+std::string trimmed(const std::string& s) {
+    return Trimmed(s, " \t\r\n\"");
 }
 
 std::vector<std::string> fields(const std::string& line) {
