@@ -108,8 +108,6 @@ TEST(E2e_Station, QuestionsAnsweredByTheStationsSettings) {
     }
 }
 
-// Four instruments at once: a silent one and an aborting one fail alone, each with its reason;
-// the two good ones hold every record. The last is on a stable by-id name: its column shows its end.
 // What a label's QR code says, read back from its PDF by pdftoppm and zbarimg.
 std::string qrOf(const std::string& pdf) {
     if (std::system(("pdftoppm -r 300 -png -singlefile '" + pdf + "' '" + pdf + "'").c_str()) != 0) return "no image";
@@ -119,39 +117,85 @@ std::string qrOf(const std::string& pdf) {
     return said;
 }
 
-TEST(E2e_Station, FourAtOnceEachWithItsOwnVerdict) {
+// The words tesseract reads in a picture.
+std::string ocrOf(const QImage& image, const std::string& png) {
+    if (!image.save(QString::fromStdString(png))) return "not saved";
+    std::unique_ptr<FILE, decltype(&pclose)> in(popen(("tesseract '" + png + "' - --psm 6 2>/dev/null").c_str(), "r"), &pclose);
+    std::string said(4096, '\0');
+    said.resize(in ? std::fread(said.data(), 1, said.size(), in.get()) : 0);
+    return said;
+}
+
+// Eight instruments at once: a silent one and three aborting ones fail alone, each with its
+// reason; the four good ones hold every record. One is on a stable by-id name: its column shows
+// its end. The board reads PASS and FAIL from across the bench: a screenshot a quarter the size
+// still reads them. A failure stays red until the operator acknowledges it.
+TEST(E2e_Station, EightAtOnceEachWithItsOwnVerdictReadFromAfar) {
     gen::TempDir dir;
     const std::string file = test::MakeDownloadFile(dir.path() + "/NEW.HEX", "A.02.00");
     test::Pty silent;  // a line nobody answers on
-    auto aborting = instrument(dir.path(), 2, {"--fault", "abort:DL:5:1"});
-    auto good = instrument(dir.path(), 3, {"--expect", QString::fromStdString(file)});
-    auto good2 = instrument(dir.path(), 4, {"--expect", QString::fromStdString(file)});
+    std::vector<std::unique_ptr<SimProcess>> units;
+    std::vector<std::string> ports = {silent.path()};
+    for (int n = 2; n <= 4; ++n) units.push_back(instrument(dir.path(), n, {"--fault", "abort:DL:5:1"}));
+    for (int n = 5; n <= 8; ++n) units.push_back(instrument(dir.path(), n, {"--expect", QString::fromStdString(file)}));
+    for (const auto& u : units) ports.push_back(u->link());
     const std::string byId = dir.path() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0";
     std::filesystem::create_directories(dir.path() + "/serial/by-id");
-    std::filesystem::create_symlink(good2->link(), byId);
+    std::filesystem::create_symlink(ports[7], byId);
+    ports[7] = byId;
     std::filesystem::create_directory(dir.path() + "/labels");
-    Station s(dir, file, {silent.path(), aborting->link(), good->link(), byId}, {}, [&](auto& o) { o.labels = dir.path() + "/labels"; }, {}, true);
+    Station s(dir, file, ports, {}, [&](auto& o) { o.labels = dir.path() + "/labels"; }, {}, true);
     auto* table = s.window->findChild<QTableWidget*>();
     ASSERT_TRUE(test::waitFor("the port's name given way at its start", [&] {
-        const QString shown = table->item(3, 0)->text();
+        const QString shown = table->item(7, 0)->text();
         return shown.startsWith(QChar(0x2026)) && shown.endsWith("UART_A1B2C3D4-if00-port0");
-    }, kStep)) << table->item(3, 0)->text().toStdString() << " in " << table->columnWidth(0) << " px";
-    EXPECT_EQ(table->item(3, 0)->toolTip().toStdString(), byId);
+    }, kStep)) << table->item(7, 0)->text().toStdString() << " in " << table->columnWidth(0) << " px";
+    EXPECT_EQ(table->item(7, 0)->toolTip().toStdString(), byId);
     ASSERT_TRUE(s.allEnded(120000));
     EXPECT_EQ(std::make_tuple(s.row(0).state, s.row(0).result), std::make_tuple(RowState::Failed, std::string("failed: the instrument did not answer")));
-    EXPECT_EQ(s.row(1).state, RowState::Failed);
-    EXPECT_TRUE(s.row(1).result.starts_with("failed: aborted by instrument")) << s.row(1).result;
-    for (int i : {2, 3}) {
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(s.row(i).state, RowState::Failed);
+        EXPECT_TRUE(s.row(i).result.starts_with("failed: aborted by instrument")) << s.row(i).result;
+    }
+    for (int i = 4; i <= 7; ++i) {
         EXPECT_EQ(std::make_tuple(s.row(i).state, s.row(i).serial), std::make_tuple(RowState::Done, "SN" + std::to_string(1001 + i))) << s.row(i).result;
-        EXPECT_NE((i == 2 ? good : good2)->stop().find("\"verdict\": \"success\""), std::string::npos);
+        EXPECT_NE(units[static_cast<std::size_t>(i - 1)]->stop().find("\"verdict\": \"success\""), std::string::npos);
         // Its label: the serial number, the revision, the date and the attempt, as the QR code says them.
         const std::string text = s.row(i).serial + " A.02.00 " + QDate::currentDate().toString(Qt::ISODate).toStdString() + " #" + std::to_string(s.row(i).attempt);
         EXPECT_EQ(qrOf(dir.path() + "/labels/" + s.row(i).serial + "-" + std::to_string(s.row(i).attempt) + ".pdf"), text + "\n");
     }
-    EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"aborted_by_instrument", "failed", "success", "success"}));
-    EXPECT_TRUE(s.window->summaryText().startsWith("Done 2, failed 2 (1 aborted by instrument, 1 no answer), skipped 0") &&
-                s.window->summaryText().contains("First-pass yield 66 % (2 of 3 units)")) << s.window->summaryText().toStdString();
+    EXPECT_EQ(s.outcomes(), (std::vector<std::string>{"aborted_by_instrument", "aborted_by_instrument", "aborted_by_instrument", "failed",
+                                                      "success", "success", "success", "success"}));
+    EXPECT_TRUE(s.window->summaryText().startsWith("Done 4, failed 4 (3 aborted by instrument, 1 no answer), skipped 0") &&
+                s.window->summaryText().contains("First-pass yield 57 % (4 of 7 units)")) << s.window->summaryText().toStdString();
     EXPECT_TRUE(s.dialogs.shown.empty());
+
+    // Each word at least a tenth of the window's height; read by OCR, word by word, from the
+    // window scaled to a quarter (and back up for the reader: what is left is what a quarter holds).
+    const auto word = [](int i) { return std::string(i < 4 ? "FAIL" : "PASS"); };
+    ASSERT_TRUE(test::waitFor("the board painted", [&] {
+        for (int i = 0; i < 8; ++i) if (!s.window->board->tile(i)->accessibleName().contains(QString::fromStdString(word(i)))) return false;
+        return true;
+    }, kStep));
+    const QImage shot = s.window->grab().toImage();
+    const QImage quarter = shot.scaled(shot.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                               .scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int i = 0; i < 8; ++i) {
+        station::SlotTile* tile = s.window->board->tile(i);
+        EXPECT_GE(tile->wordPixels() * 10, s.window->height()) << "tile " << i << " in a window " << s.window->height() << " px high";
+        const QRect at(tile->mapTo(s.window.get(), tile->wordRect().topLeft()), tile->wordRect().size());
+        const std::string read = QString::fromStdString(ocrOf(quarter.copy(at), dir.path() + "/tile.png")).toUpper().toStdString();
+        EXPECT_NE(read.find(word(i)), std::string::npos) << "tile " << i << " read as " << read;
+    }
+
+    // A failure stays until it is acknowledged: pressing its tile (or Space on it); a pass has nothing to acknowledge.
+    QTest::mouseClick(s.window->board->tile(0), Qt::LeftButton);
+    s.window->board->tile(1)->setFocus();
+    QTest::keyClick(s.window->board->tile(1), Qt::Key_Space);
+    QTest::mouseClick(s.window->board->tile(4), Qt::LeftButton);
+    EXPECT_EQ(std::make_tuple(s.row(0).state, s.row(1).state, s.row(2).state, s.row(4).state),
+              std::make_tuple(RowState::Waiting, RowState::Waiting, RowState::Failed, RowState::Done));
+    EXPECT_EQ(s.row(0).result, "acknowledged: failed: the instrument did not answer");
 }
 
 // A work order of three serial numbers, four instruments: the three are flashed (and labelled),

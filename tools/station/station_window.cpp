@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QSettings>
+#include <QSplitter>
 #include <QShortcut>
 #include <QElapsedTimer>
 #include <QFile>
@@ -132,6 +133,9 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     });
     table->setColumnWidth(kColAdapter, 80);
     table->setColumnWidth(kColProgress, 100);
+    connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == kColPort && item->row() < rows()) markDirty(item->row());
+    });
 
     auto* bottom = new QHBoxLayout;
     alsoNewer = new QCheckBox("Also when the instrument is at this revision or newer", this);
@@ -151,12 +155,22 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     summary = new QLabel(this);
     summary->setObjectName("summary");
 
+    // The board on top, to be read from across the bench; the table's particulars below it.
+    board = new SlotBoard(this);
+    board->setObjectName("board");
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(board);
+    split->addWidget(table);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setChildrenCollapsible(false);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(table, 1);
+    layout->addWidget(split, 1);
     layout->addLayout(bottom);
     layout->addWidget(summary);
-    resize(1000, 400);
+    resize(1280, 720);
 
     // The slots of the command line, kept for the next start; else those kept from the last.
     slots_ = p_.options.namedSlots;
@@ -237,6 +251,21 @@ void StationWindow::buildRows() {
         if (std::find(named.begin(), named.end(), RealMachine{}.realPath(s.path)) != named.end())
             continue;
         addRow(s.path, adapterOf(s.path, s.description), false);
+    }
+    std::vector<QString> names;
+    for (const Row& r : rows_)
+        names.push_back(QString::fromStdString(r.slot.empty() ? r.device : r.slot));
+    board->setSlots(names);
+    // Tab goes through the tiles in the board's order, before the table.
+    QWidget* before = findChild<QPushButton*>("slotsButton");
+    for (int i = 0; i < rows(); ++i) {
+        QWidget::setTabOrder(before, board->tile(i));
+        before = board->tile(i);
+    }
+    QWidget::setTabOrder(before, table);
+    for (int i = 0; i < rows(); ++i) {
+        connect(board->tile(i), &QAbstractButton::clicked, this, [this, i] { acknowledge(i); });
+        paintRow(i);
     }
 }
 
@@ -551,6 +580,14 @@ bool StationWindow::hardwareConfirmed() {
     return ok;
 }
 
+void StationWindow::acknowledge(int i) {
+    Row& r = rows_[i];
+    if (r.run || (r.view.state != RowState::Failed && r.view.state != RowState::Cancelled)) return;
+    r.view.state = RowState::Waiting;
+    r.view.result = "acknowledged: " + r.view.result;
+    markDirty(i);
+}
+
 void StationWindow::cancelRow(int i) {
     Row& r = rows_[i];
     if (r.run) r.run->cancel();
@@ -659,6 +696,7 @@ void StationWindow::paintRow(int i) {
         if (QTableWidgetItem* item = table->item(i, c)) item->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
     }
     r.cancel->setEnabled(r.run != nullptr && r.downloading);
+    if (i < board->tiles()) board->tile(i)->show(v, ticked(i));
 }
 
 void StationWindow::updateSummary() {

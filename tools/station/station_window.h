@@ -32,6 +32,7 @@
 #include "link/qt/port_list.h"
 #include "station/port_run.h"
 #include "station/run_events.h"
+#include "station/slot_board.h"
 #include "station/station_options.h"
 
 namespace zx917::station {
@@ -81,6 +82,8 @@ public:
     // Starts every ticked port that is idle.
     void start();
     void cancelRow(int row);
+    // The operator has seen the row's failure: its red goes, the row waits again.
+    void acknowledge(int row);
 
     int rows() const { return static_cast<int>(rows_.size()); }
     const RowView& row(int i) const { return rows_[static_cast<std::size_t>(i)].view; }
@@ -92,6 +95,7 @@ public:
 
     QPushButton* chooseButton;
     QLabel* fileLabel;
+    SlotBoard* board;
     QTableWidget* table;
     QCheckBox* alsoNewer;
     QCheckBox* autoMode;
