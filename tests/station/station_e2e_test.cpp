@@ -207,9 +207,14 @@ TEST(E2e_Station, WorkOrderDecidesWhoIsFlashed) {
     std::vector<std::string> links;
     for (int n = 1; n <= 4; ++n) units.push_back(instrument(dir.path(), n)), links.push_back(units.back()->link());
     const std::string order = dir.write("order.csv", std::string("line,serial\n1,SN1001\n2,\"SN1002\"\n3,SN1003\n"));
-    Station s(dir, file, links, {}, [&](auto& o) { o.workOrder = order, o.batchReport = dir.path() + "/batch.csv"; }, {}, true);
+    std::filesystem::create_directory(dir.path() + "/labels");
+    Station s(dir, file, links, {}, [&](auto& o) { o.workOrder = order, o.batchReport = dir.path() + "/batch.csv", o.labels = dir.path() + "/labels"; }, {}, true);
     ASSERT_TRUE(s.allEnded(120000));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.row(i).state, RowState::Done) << s.row(i).result;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.row(i).state, RowState::Done) << s.row(i).result;
+        EXPECT_TRUE(qrOf(dir.path() + "/labels/" + s.row(i).serial + "-" + std::to_string(s.row(i).attempt) + ".pdf").starts_with(s.row(i).serial + " A.02.00 "));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() + "/labels"), {}), 3 * 2) << "a PDF and its picture for each unit done";
     EXPECT_EQ(std::make_tuple(s.row(3).state, s.row(3).result), std::make_tuple(RowState::Skipped, std::string("skipped: not on this work order")));
     EXPECT_EQ(units[3]->stop().find("MAINTENANCE:DOWNLOAD"), std::string::npos) << "the unit not on the order was put into its download mode";
     EXPECT_TRUE(s.window->summaryText().contains("Work order: 3 of 3 done") && s.window->summaryText().contains("First-pass yield 100 % (3 of 3 units)"))
