@@ -2,13 +2,18 @@
 // shown at a time, the tab chain of each page, Enter on buttons, the revision font, long names.
 
 #include <QAbstractButton>
+#include <cmath>
+#include <set>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 
 #include "support/active_window.h"
+#include "support/chooser_rig.h"
 #include "support/wizard_rig.h"
+#include "clip/avi_clip.h"
 #include "ui/common/centre.h"
+#include "ui/common/icon_image.h"
 #include "ui/common/qt_dialogs.h"
 #include "ui/common/twips.h"
 
@@ -31,6 +36,35 @@ QRect drawn(QWidget* w, QWidget* page) {
 // In the shipped font every caption fits its control, every control lies inside the window,
 // and no two controls of a page overlap but Back and Execute, which the design makes touch. The
 // labels filled at run time hold long values.
+// Each control of PAGE lies inside WINDOW with its caption fitting it, and no two overlap but
+// the pairs named TOUCHING.
+void fitsAndApart(QWidget* page, QWidget* window, const std::set<std::pair<QString, QString>>& touching) {
+    std::vector<QWidget*> controls;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+        if (!w->isVisibleTo(page)) continue;
+        controls.push_back(w);
+        const QRect at = drawn(w, page);
+        EXPECT_TRUE(window->rect().contains(at.translated(page->mapTo(window, QPoint()))))
+            << w->objectName().toStdString() << " outside the window";
+        // The caption fits: a wrapped label's lines, a label's or button's text, a frame's title.
+        auto* l = qobject_cast<QLabel*>(w);
+        auto* g = qobject_cast<QGroupBox*>(w);
+        const QSize need = l && l->wordWrap() ? QSize(0, l->heightForWidth(l->width()))
+                           : l || qobject_cast<QPushButton*>(w) ? w->sizeHint()
+                           : g ? QSize(g->fontMetrics().horizontalAdvance(g->title()) + 1, 0) : QSize();
+        EXPECT_TRUE(need.width() <= w->width() && need.height() <= w->height()) << w->objectName().toStdString();
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            QWidget *a = controls[i], *b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a) || !drawn(a, page).intersects(drawn(b, page))) continue;
+            const QString one = a->objectName(), other = b->objectName();
+            EXPECT_TRUE(touching.contains(one < other ? std::pair(one, other) : std::pair(other, one))) << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+        }
+    }
+}
+
 TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
     WizardRig r;
     r.w().settings->ProtSettings();
@@ -39,36 +73,17 @@ TEST(Wizard_Pages, CaptionsFitAndNothingOverlaps) {
         ui::SetCaption(label, text);
     r.w().setByteLabel("99999999Byte");
     r.w().setRemainingTime(4, "999:59");
-    const std::set<std::pair<QString, QString>> touching = {{"CmdBack_3", "CmdNext_3"}};
     for (int n = 0; n < ui::kPages; ++n) {
         SCOPED_TRACE(n);
         r.w().GoToPage(n);
-        QWidget* page = r.w().Picture4[n];
-        std::vector<QWidget*> controls;
-        for (QWidget* w : page->findChildren<QWidget*>()) {
-            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
-            if (!w->isVisibleTo(page)) continue;
-            controls.push_back(w);
-            const QRect at = drawn(w, page);
-            EXPECT_TRUE(r.w().rect().contains(at.translated(page->mapTo(&r.w(), QPoint()))))
-                << w->objectName().toStdString() << " outside the window";
-            // The caption fits: a wrapped label's lines, a label's or button's text, a frame's title.
-            auto* l = qobject_cast<QLabel*>(w);
-            auto* g = qobject_cast<QGroupBox*>(w);
-            const QSize need = l && l->wordWrap() ? QSize(0, l->heightForWidth(l->width()))
-                               : l || qobject_cast<QPushButton*>(w) ? w->sizeHint()
-                               : g ? QSize(g->fontMetrics().horizontalAdvance(g->title()) + 1, 0) : QSize();
-            EXPECT_TRUE(need.width() <= w->width() && need.height() <= w->height()) << w->objectName().toStdString();
-        }
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            for (std::size_t j = i + 1; j < controls.size(); ++j) {
-                QWidget *a = controls[i], *b = controls[j];
-                if (a->isAncestorOf(b) || b->isAncestorOf(a) || !drawn(a, page).intersects(drawn(b, page))) continue;
-                const auto pair = std::minmax(a->objectName(), b->objectName());
-                EXPECT_TRUE(touching.contains({pair.first, pair.second})) << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
-            }
-        }
+        fitsAndApart(r.w().Picture4[n], &r.w(), {std::pair<QString, QString>("CmdBack_3", "CmdNext_3")});
     }
+    // The file chooser, with a long name and a revision in it.
+    test::ChooserRig c;
+    ui::FrmNewSel& chooser = c.open();
+    chooser.FileName->setText("zx917_firmware_2026_final.HEX");
+    chooser.FirmRev2->setText("W.88.88");
+    fitsAndApart(&chooser, &chooser, {});
 }
 
 // The name of the control that has the focus (an editable list's own text box counts as it).
@@ -106,6 +121,34 @@ TEST(Wizard_Pages, TabCyclesThroughTheShownPageOnly) {
     EXPECT_EQ(focused(), "CmdExit_2");
 }
 
+// On a screen of any pixel ratio (the suite runs again at 150 % and 200 %) the icon is drawn at
+// the screen's pixels, not a small picture scaled up, and the clip is not blurred: every pixel
+// of it is one of the clip's own colours or the page's, and its frame is whole in its box.
+TEST(Wizard_Pages, IconAndClipSharpAtThePixelRatio) {
+    WizardRig r;
+    const qreal ratio = r.w().devicePixelRatioF();
+    for (const int side : {16, 32, 48}) {
+        const QImage icon = ui::ProgramIcon().pixmap(QSize(side, side), ratio).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int drawn = static_cast<int>(std::ceil(side * ratio));
+        EXPECT_EQ(icon.size(), QSize(drawn, drawn)) << side;
+        EXPECT_TRUE(icon == ui::ProgramIconImage(drawn)) << side << " px at " << ratio;
+    }
+    const std::string clipFile = std::string(ZX917_PROGRAM_DIR) + "/Filemove.avi";
+    const auto clip = ReadAviFile(clipFile);
+    ASSERT_TRUE(clip && !clip->frames.empty());
+    ASSERT_TRUE(r.w().Animation1->open(clipFile));
+    std::set<QRgb> colours = {r.w().Animation1->palette().color(QPalette::Window).rgb()};
+    for (const uint32_t pixel : clip->frames[0]) colours.insert(pixel | 0xff000000u);
+    const QImage shot = r.w().Animation1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.size(), r.w().Animation1->size() * ratio);
+    EXPECT_GE(r.w().Animation1->width(), clip->width);
+    EXPECT_GE(r.w().Animation1->height(), clip->height);
+    int strange = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) strange += !colours.contains(shot.pixel(x, y));
+    EXPECT_EQ(strange, 0) << "pixels of colours the clip does not have, at " << ratio;
+}
+
 // Names that do not fit their box are shown whole in a smaller font, down to 7 pt (two files
 // that differ only in their middle stay apart); only past that are they elided in the middle,
 // keeping both ends. The whole name is the tooltip, and the brackets stand clear of the box.
@@ -130,8 +173,9 @@ TEST(Wizard_Pages, LongFileNamesShownWholeWhereTheyCanBe) {
             // Whole, else elided in the middle.
             EXPECT_TRUE(whole ? shown == full : shown.contains(QChar(0x2026)) && shown.startsWith("ZX917_") && shown.endsWith("FINAL.HEX")) << shown.toStdString();
             int brackets = 0;
-            for (const QLabel* b : l->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-                if (b->text() != "(" && b->text() != ")") continue;
+            for (const QWidget* b : l->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                // Drawn, not labels: a screen reader hears the name whole, with its revision.
+                if (!b->objectName().startsWith("Label5_") || qobject_cast<const QLabel*>(b)) continue;
                 ++brackets;
                 EXPECT_FALSE(l->geometry().intersects(b->geometry())) << b->objectName().toStdString();
             }

@@ -110,6 +110,7 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
 
     table = new QTableWidget(0, kColumns, this);
     table->setObjectName("table");
+    table->setAccessibleName("Ports");
     for (int c = 0; c < kColumns; ++c)
         table->setHorizontalHeaderItem(c, new QTableWidgetItem(kHeaders[c]));
     table->verticalHeader()->hide();
@@ -296,6 +297,7 @@ void StationWindow::editSlots() {
     dialog.setWindowTitle("Slots");
     auto* grid = new QTableWidget(static_cast<int>(slots_.size()) + 4, 2, &dialog);
     grid->setHorizontalHeaderLabels({"Slot", "Device (a hub's socket: /dev/serial/by-path/...)"});
+    grid->setAccessibleName("Slots and their devices");
     grid->horizontalHeader()->setStretchLastSection(true);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QString::fromStdString(slots_[i].first)));
@@ -354,6 +356,10 @@ void StationWindow::addRow(const std::string& device, const QString& adapter, bo
     table->setCellWidget(i, kColProgress, row.bar);
     row.cancel = new QPushButton("Cancel", table);
     row.cancel->setObjectName("cancel" + QString::number(i));
+    // Said with its row: a screen reader hears which download it ends.
+    const QString said = QString::fromStdString(slot.empty() ? device : slot);
+    row.cancel->setAccessibleName("Cancel " + said);
+    row.bar->setAccessibleName("Progress " + said);
     row.cancel->setEnabled(false);
     table->setCellWidget(i, kColCancel, row.cancel);
     connect(row.cancel, &QPushButton::clicked, this, [this, i] { cancelRow(i); });

@@ -18,6 +18,7 @@
 #include "ui/chooser/volumes.h"
 #include "ui/common/centre.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/spoken.h"
 #include "ui/common/twips.h"
 
 namespace zx917::ui {
@@ -90,10 +91,18 @@ FrmNewSel::FrmNewSel(const ChooserParts& parts, QWidget* owner)
     Frame1 = new QGroupBox(caption("Frame1"), this);
     Frame1->setObjectName("Frame1");
     Frame1->setGeometry(twips(5430, 2520, 1575, 1695));
-    makeLabel(Frame1, "Label6", twips(120, 300, 1335, 255));
+    QLabel* current = makeLabel(Frame1, "Label6", twips(120, 300, 1335, 255));
     FirmRev1 = makeLabel(Frame1, "FirmRev1", twips(240, 570, 1215, 255));
-    makeLabel(Frame1, "Label4", twips(120, 960, 1335, 255));
+    QLabel* next = makeLabel(Frame1, "Label4", twips(120, 960, 1335, 255));
     FirmRev2 = makeLabel(Frame1, "FirmRev2", twips(240, 1230, 1215, 255));
+    // For a screen reader: each box by its label; the lists, which have none, by what they hold.
+    NameByLabel(Label1, drvlist);
+    NameByLabel(Label2, FileName);
+    NameByLabel(Label3, RetFile);
+    dirlist->setAccessibleName("Folders");
+    File->setAccessibleName("Files");
+    SpeakWithCaption(FirmRev1, current->text(), current);
+    SpeakWithCaption(FirmRev2, next->text(), next);
     // Between the buttons and the revisions, where the form has nothing.
     SignatureInfo = new QLabel(this);
     SignatureInfo->setObjectName("SignatureInfo");
@@ -251,12 +260,15 @@ bool FrmNewSel::loadFolders() {
     updateOpen();
     FirmRev1->setText(FromLatin1(p_.app.CurrentRevision.str()));
     FirmRev2->setText(FromLatin1(revision.str()));
+    RefreshSpoken(FirmRev1);
+    RefreshSpoken(FirmRev2);
     SignatureInfo->setText(accepted_ ? QString::fromStdString(ValidUtf8(accepted_->signature.words())) : QString());
     return true;
 }
 
 void FrmNewSel::clearPreview() {
     FirmRev2->clear();
+    RefreshSpoken(FirmRev2);
     SignatureInfo->clear();
 }
 
@@ -345,6 +357,7 @@ void FrmNewSel::FirmRevInfo(const std::string& path) {
     if (const auto checked = AcceptDownloadFile({p_.dialogs, p_.texts, p_.trust}, path, p_.app.CurrentRevision)) {
         accepted_ = ChosenFrom(*checked, dirlist->path(), ToFileName(FileName->text()), path);
         FirmRev2->setText(FromLatin1(StripFillers(checked->revision.str())));
+        RefreshSpoken(FirmRev2);
         SignatureInfo->setText(QString::fromStdString(ValidUtf8(checked->signature.words())));
         updateOpen();
         OpenCom->setFocus();

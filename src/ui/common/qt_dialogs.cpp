@@ -5,6 +5,7 @@
 
 #include "app/identity.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/spoken.h"
 
 namespace zx917::ui {
 
@@ -23,7 +24,11 @@ QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const s
     // Escape and the close box answer Cancel where there is one.
     if (buttons & QMessageBox::Cancel) box.setEscapeButton(QMessageBox::Cancel);
     box.setDefaultButton(cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    SpeakMessage(box, QString::fromStdString(detail));
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    // The keys go back to the window, also where no window manager hands them over.
+    if (owner) owner->activateWindow();
+    return answer;
 }
 
 }  // namespace
@@ -44,8 +49,11 @@ void QtDialogs::questionThen(QuestionId, const std::string& text, bool cancelByD
     box->setEscapeButton(QMessageBox::Cancel);
     box->setDefaultButton(cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [then = std::move(then)](int result) { then(result == QMessageBox::Ok); });
+    SpeakMessage(*box);
+    QObject::connect(box, &QMessageBox::finished, box, [owner = owner_, then = std::move(then)](int result) {
+        if (owner) owner->activateWindow();
+        then(result == QMessageBox::Ok);
+    });
     box->open();  // modal to the window, without an event loop of its own
 }
 

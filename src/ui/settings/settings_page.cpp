@@ -8,6 +8,7 @@
 #include "link/line_settings.h"
 #include "link/port_probe.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/spoken.h"
 #include "ui/common/twips.h"
 
 namespace zx917::ui {
@@ -78,23 +79,30 @@ SettingsPage::SettingsPage(const SettingsParts& parts, QWidget* window)
     Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label3->setGeometry(twips(480, 960, 1215, 375));
     cboPort = makeList(this, "cboPort", 1800, 960);
+    NameByLabel(Label3, cboPort);
 
     Frame3 = new QGroupBox(caption("Frame3"), this);
     Frame3->setObjectName("Frame3");
     Frame3->setGeometry(twips(3960, 720, 3375, 3015));
-    makeLabel(Frame3, "Label1_1", 480, 360);
+    QLabel* label1_1 = makeLabel(Frame3, "Label1_1", 480, 360);
     cboSpeed = makeList(Frame3, "cboSpeed", 1800, 360, true);
+    NameByLabel(label1_1, cboSpeed);
     cboSpeed->setInsertPolicy(QComboBox::NoInsert);  // a typed rate is used, not listed
-    makeLabel(Frame3, "Label2_1", 360, 720);
+    QLabel* label2_1 = makeLabel(Frame3, "Label2_1", 360, 720);
     cboDataBits = makeList(Frame3, "cboDataBits", 1800, 720);
-    makeLabel(Frame3, "Label9_1", 600, 1080);
+    NameByLabel(label2_1, cboDataBits);
+    QLabel* label9_1 = makeLabel(Frame3, "Label9_1", 600, 1080);
     cboStopBits = makeList(Frame3, "cboStopBits", 1800, 1080);
-    makeLabel(Frame3, "Label10", 960, 1440);
+    NameByLabel(label9_1, cboStopBits);
+    QLabel* label10 = makeLabel(Frame3, "Label10", 960, 1440);
     cboParity = makeList(Frame3, "cboParity", 1800, 1440);
-    makeLabel(Frame3, "Label4_0", 720, 1800);
+    NameByLabel(label10, cboParity);
+    QLabel* label4_0 = makeLabel(Frame3, "Label4_0", 720, 1800);
     cboXon = makeList(Frame3, "cboXon", 1800, 1800);
-    makeLabel(Frame3, "Label4_1", 480, 2160);
+    NameByLabel(label4_0, cboXon);
+    QLabel* label4_1 = makeLabel(Frame3, "Label4_1", 480, 2160);
     cboEoc = makeList(Frame3, "cboEoc", 1800, 2160);
+    NameByLabel(label4_1, cboEoc);
     cmdReset = new QPushButton(caption("cmdReset"), Frame3);
     cmdReset->setObjectName("cmdReset");
     cmdReset->setGeometry(twips(1800, 2520, 1215, 375));

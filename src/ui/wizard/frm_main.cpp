@@ -125,6 +125,8 @@ void FrmMain::CmdFirmSelect_Click() {
         chooser.Form_Load();
         chooser.exec();
         result = chooser.choice();
+        // The keys go back to the wizard, also where no window manager hands them over.
+        activateWindow();
     }
     TakeChoice(result);
 }

@@ -136,6 +136,7 @@ private:
     void buildButtonRow(int page);
     void buildSummary(int page, const SummaryRow& summary);
     void SetPage(int page, bool show);
+    void announcePage(int page);
     // The transfer page's bar, byte count and remaining time change with every record; they are
     // shown at most every kProgressRefresh, the latest values always.
     void showProgressSoon();

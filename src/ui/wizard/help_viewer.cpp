@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 
@@ -15,10 +16,14 @@ namespace {
 constexpr qint64 kHelpFileLimit = 4 * 1024 * 1024;  // ours is a few kilobytes
 
 class HelpWindow : public QTextBrowser {
+public:
+    QPointer<QWidget> over;  // the window it was opened from: the keys go back to it
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
             close();
+            if (over) over->activateWindow();
             return;
         }
         QTextBrowser::keyPressEvent(event);
@@ -35,6 +40,8 @@ void HelpViewer::show(const std::string& helpFile, int32_t context, const QWidge
     if (!window_) {
         window_ = std::make_unique<HelpWindow>();
         window_->setObjectName("HelpViewer");
+        window_->setAccessibleName("Help");
+        window_->setAccessibleDescription("Escape closes the help");
         window_->setWindowTitle(QString::fromLatin1(kAppTitle) + " Help");
         window_->setOpenExternalLinks(false);
         window_->resize(560, 460);
@@ -55,6 +62,7 @@ void HelpViewer::show(const std::string& helpFile, int32_t context, const QWidge
         const QRect available = screen ? screen->availableGeometry() : over->frameGeometry();
         window_->move(CentredPosition(over->frameGeometry(), available, window_->frameSize()));
     }
+    static_cast<HelpWindow*>(window_.get())->over = over ? over->window() : nullptr;
     window_->show();
     window_->raise();
     window_->activateWindow();

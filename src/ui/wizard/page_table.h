@@ -71,6 +71,15 @@ inline constexpr std::array<PageRow, kPages> kPageRows = {{
      {"CmdNext_5", "CmdHelp_5"}},
 }};
 
+// What a screen reader hears of each page: its title (the window's description while it is
+// shown) and the label whose text the page's first control carries.
+inline constexpr std::array<std::string_view, kPages> kPageTitles = {
+    "Step 1 of 6: Instructions",  "Step 2 of 6: Serial settings",
+    "Step 3 of 6: Current firmware and download file", "Step 4 of 6: Confirmation",
+    "Step 5 of 6: Download in progress", "Step 6 of 6: Completed"};
+inline constexpr std::array<std::string_view, kPages> kPageTexts = {"Label12_2", "Label7_1", "", "Label6", "Label5_2",
+                                                                    "Label12_0"};
+
 // F1 on any page opens the help file at its contents.
 inline constexpr int32_t kF1Context = 1;
 

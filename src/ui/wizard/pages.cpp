@@ -3,8 +3,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
+#include <QStyle>
 
 #include "ui/common/qt_text.h"
+#include "ui/common/spoken.h"
 #include "ui/common/twips.h"
 #include "ui/wizard/frm_main.h"
 
@@ -28,6 +30,29 @@ protected:
         p.setPen(QPen(palette().color(QPalette::Base), 2));
         p.drawLine(0, 2, width() - 1, 2);
     }
+};
+
+// A bracket around the file name: drawn as a label draws it, but no label of its own to a
+// screen reader; the revision's name says the whole line.
+class Bracket : public QWidget {
+public:
+    Bracket(const QString& text, const QString& objectName, QWidget* parent, int left, int top) : QWidget(parent), text_(text) {
+        setObjectName(objectName);
+        move(px(left), px(top));
+        adjustSize();
+    }
+    QSize sizeHint() const override {
+        return fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, text_).size();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignTop, palette(), isEnabled(), text_, foregroundRole());
+    }
+
+private:
+    QString text_;
 };
 
 QString name(const char* base, int index) {
@@ -75,9 +100,13 @@ constexpr int kButtonHeight = 375;
 }  // namespace
 
 void SetCaption(QLabel* label, const QString& text) {
-    if (auto* name = dynamic_cast<NameLabel*>(label)) return name->setName(text);
-    label->setText(text);
-    if (label->property("autoSize").toBool()) label->adjustSize();
+    if (auto* name = dynamic_cast<NameLabel*>(label)) {
+        name->setName(text);
+    } else {
+        label->setText(text);
+        if (label->property("autoSize").toBool()) label->adjustSize();
+    }
+    RefreshSpoken(label);
 }
 
 void FrmMain::buildPages() {
@@ -118,11 +147,13 @@ void FrmMain::buildPages() {
     CmdFirmSelect = button(Frame2, "CmdFirmSelect", caption("CmdFirmSelect"), 240, 480, 2895, 735);
     connect(CmdFirmSelect, &QPushButton::clicked, this, [this] { CmdFirmSelect_Click(); });
     NewFirmInfo[2] = label(Frame2, "NewFirmInfo_2", 3240, 600, 1812, 612, Qt::AlignHCenter);
-    label(Frame2, "Label5_9", 5160, 720, 0, 0, Qt::AlignLeft, "OpenBracket");
+    new Bracket(caption("OpenBracket"), "Label5_9", Frame2, 5160, 720);
     NewFirmFile[2] =
         label<NameLabel>(Frame2, "NewFirmFile_2", 5280, 720, 1572, 252, Qt::AlignHCenter);
     NewFirmFile[2]->setWordWrap(false);
-    label(Frame2, "Label5_8", 6960, 720, 0, 0, Qt::AlignLeft, "CloseBracket");
+    new Bracket(caption("CloseBracket"), "Label5_8", Frame2, 6960, 720);
+    SpeakWithCaption(CurFirmInfo[2], caption("Label1"));
+    SpeakWithCaption(NewFirmInfo[2], caption("Label2"), nullptr, NewFirmFile[2]);
     QFont large("Times New Roman");
     large.setPointSizeF(20.4);
     large.setBold(false);
@@ -141,8 +172,9 @@ void FrmMain::buildPages() {
 
     // Page 3: the estimate.
     label(Picture4[3], "Label6", 600, 2040, 7215, 375, Qt::AlignHCenter);
-    label(Picture4[3], "Label7_0", 2400, 3360);
+    QLabel* timeCaption = label(Picture4[3], "Label7_0", 2400, 3360);
     RemTime[2] = label(Picture4[3], "RemTime_2", 4080, 3360);
+    SpeakWithCaption(RemTime[2], timeCaption->text(), timeCaption);
 
     // Page 4: the transfer.
     QWidget* p4 = Picture4[4];
@@ -150,15 +182,19 @@ void FrmMain::buildPages() {
     Animation1 = new ClipPlayer(p4);
     Animation1->setObjectName("Animation1");
     Animation1->setGeometry(twips(2280, 2040, 3255, 855));
-    label(p4, "Label11_1", 240, 3000);
+    QLabel* progressCaption = label(p4, "Label11_1", 240, 3000);
     ProgressBar = new QProgressBar(p4);
     ProgressBar->setObjectName("ProgressBar");
     ProgressBar->setGeometry(twips(1200, 3000, 6735, 255));
     ProgressBar->setTextVisible(false);
-    label(p4, "Label8_0", 1080, 3360);
+    progressCaption->setBuddy(ProgressBar);
+    ProgressBar->setAccessibleName(Spoken(progressCaption->text()));
+    QLabel* bytesCaption = label(p4, "Label8_0", 1080, 3360);
     RedByte4 = label(p4, "RedByte_4", 3000, 3360);
-    label(p4, "Label7_2", 4560, 3360);
+    SpeakWithCaption(RedByte4, bytesCaption->text(), bytesCaption);
+    timeCaption = label(p4, "Label7_2", 4560, 3360);
     RemTime[4] = label(p4, "RemTime_4", 6240, 3360);
+    SpeakWithCaption(RemTime[4], timeCaption->text(), timeCaption);
 
     // Page 5: completion.
     label(Picture4[5], "Label12_0", 600, 2040, 7215, 375, Qt::AlignHCenter);
@@ -202,17 +238,18 @@ void FrmMain::buildButtonRow(int n) {
 
 void FrmMain::buildSummary(int n, const SummaryRow& s) {
     QWidget* page = Picture4[n];
-    label(page, name("Label1", s.captionIndex), 360, 495, 0, 0, Qt::AlignLeft, "Label1");
+    QLabel* current = label(page, name("Label1", s.captionIndex), 360, 495, 0, 0, Qt::AlignLeft, "Label1");
     CurFirmInfo[n] = label(page, name("CurFirmInfo", n), 2640, s.curTop);
-    label(page, name("Label2", s.captionIndex), 360, s.newCaptionTop, 0, 0, Qt::AlignLeft,
-          "Label2");
+    QLabel* next = label(page, name("Label2", s.captionIndex), 360, s.newCaptionTop, 0, 0, Qt::AlignLeft,
+                         "Label2");
     NewFirmInfo[n] = label(page, name("NewFirmInfo", n), 2640, s.newTop);
-    label(page, name("Label5", s.openIndex), 3720, 1100, 0, 0, Qt::AlignLeft, "OpenBracket");
+    new Bracket(caption("OpenBracket"), name("Label5", s.openIndex), page, 3720, 1100);
     NewFirmFile[n] = label<NameLabel>(page, name("NewFirmFile", n), 3840, 1080, s.fileWidth, 255,
                                       Qt::AlignHCenter);
     NewFirmFile[n]->setWordWrap(false);
-    label(page, name("Label5", s.closeIndex), s.closeBracketLeft, 1080, 0, 0, Qt::AlignLeft,
-          "CloseBracket");
+    new Bracket(caption("CloseBracket"), name("Label5", s.closeIndex), page, s.closeBracketLeft, 1080);
+    SpeakWithCaption(CurFirmInfo[n], current->text(), current);
+    SpeakWithCaption(NewFirmInfo[n], next->text(), next, NewFirmFile[n]);
 }
 
 void FrmMain::SetPage(int n, bool show) {
@@ -223,7 +260,7 @@ void FrmMain::SetPage(int n, bool show) {
         if (n == 4) SetCaption(RemTime[4], RemTime[2]->text());
         SetCaption(CurFirmInfo[n], CurFirmInfo[2]->text());
         SetCaption(NewFirmInfo[n], NewFirmInfo[2]->text());
-        NewFirmFile[n]->setName(NewFirmFile[2]->name());
+        SetCaption(NewFirmFile[n], NewFirmFile[2]->name());
         if (SignatureInfo[n]) SetCaption(SignatureInfo[n], SignatureInfo[2]->text());
     }
     for (QWidget* w : tabStops_[n]) w->setFocusPolicy(show ? Qt::StrongFocus : Qt::NoFocus);
@@ -239,6 +276,19 @@ void FrmMain::GoToPage(int page) {
     SetPage3(page == 3);
     SetPage4(page == 4);
     SetPage5(page == 5);
+    announcePage(page);
+}
+
+void FrmMain::announcePage(int n) {
+    // The page's title as the window's description; its first control takes the focus and
+    // carries the page's text, so that a screen reader says both.
+    setAccessibleDescription(QString::fromLatin1(kPageTitles[n].data(), static_cast<qsizetype>(kPageTitles[n].size())));
+    if (tabStops_[n].empty()) return;
+    QWidget* first = tabStops_[n].front();
+    if (const auto* text = Picture4[n]->findChild<QLabel*>(QString::fromLatin1(kPageTexts[n].data(), static_cast<qsizetype>(kPageTexts[n].size())));
+        text && !kPageTexts[n].empty())
+        first->setAccessibleDescription(text->text().simplified());
+    if (first->isEnabled()) first->setFocus(Qt::OtherFocusReason);
 }
 
 int FrmMain::currentPage() const {
