@@ -9,6 +9,7 @@
 #include "ui/wizard/front_call.h"
 #include "ui/wizard/instance_lock.h"
 #include "ui/wizard/program.h"
+#include "ui/common/focus_style.h"
 #include "ui/common/icon_image.h"
 
 namespace {
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("ZX917A");
     QApplication::setApplicationVersion(zx917::kVersion);
     QApplication::setWindowIcon(zx917::ui::ProgramIcon());
+    QApplication::setStyle(new zx917::ui::FocusShown(QApplication::style()->name()));
     QGuiApplication::setDesktopFileName(zx917::kAppId);
     zx917::ui::ProgramOptions options = arguments.options;
     options.frontSocket = lock.socketPath();

@@ -17,9 +17,11 @@ cleanup() {
 trap cleanup EXIT
 read_tree() { /usr/bin/python3 "$here/atspi_read.py" "$@"; }
 
-display=":$((100 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# A display number no other server holds: Xvfb picks it and says which.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+display=":$(cat "$work/display")"
 export DISPLAY="$display" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
@@ -34,12 +36,12 @@ sim=$!
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
 
 # The wizard: a whole download by keys alone, every page and box read on the way.
-(cd "$work" && ZX917_HISTORY="$work/history.sqlite" ZX917_COM1="$work/COM1" ./ZX917A >/dev/null 2>&1) &
+(cd "$work" && ZX917_HISTORY="$work/history.sqlite" ZX917_COM1="$work/COM1" ./ZX917A >/dev/null 2>"$work/wizard.log") &
 pids+=($!)
 wizard=$!
 for _ in $(seq 100); do id=$(xdotool search --onlyvisible --name "Quorvex ZX917" 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
 xdotool windowfocus --sync "$id"
-read_tree ${ZX917_A11Y_VERBOSE:+-v} download ZX917A GOOD_SMALL.HEX
+read_tree ${ZX917_A11Y_VERBOSE:+-v} download ZX917A GOOD_SMALL.HEX || { echo "the wizard said:"; cat "$work/wizard.log"; exit 1; }
 wait "$wizard" || true
 kill "$sim"
 wait "$sim" || true

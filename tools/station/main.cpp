@@ -10,6 +10,7 @@
 #include "app/identity.h"
 #include "fleet/fleet_url.h"
 #include "station/station_window.h"
+#include "ui/common/focus_style.h"
 #include "ui/common/icon_image.h"
 #include "ui/common/qt_dialogs.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("zx917");  // the kept slots: ~/.config/zx917/zx917-station.conf
     QApplication::setApplicationVersion(zx917::kVersion);
     QApplication::setWindowIcon(zx917::ui::StationIcon());
+    QApplication::setStyle(new zx917::ui::FocusShown(QApplication::style()->name()));
     QGuiApplication::setDesktopFileName(zx917::kStationAppId);
     if (options.operatorName.empty()) {
         // Asked once; a badge scanner types the name and ends it with Enter.
