@@ -252,8 +252,8 @@ TEST(E2e_Station, SlotsByNameAMissingOneSkipped) {
     EXPECT_EQ(again.window->rows(), 1);
 }
 
-// Transfers at the line's real rate: closing the window asks first; No keeps them going, OK ends
-// each as cancelled before the window goes.
+// Transfers at the line's real rate: one cancelled from its tile by the keyboard; closing the
+// window asks first; No keeps the other going, OK ends it as cancelled before the window goes.
 TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
     gen::TempDir dir;
     const std::string file = dir.path() + "/BIG.HEX";
@@ -261,7 +261,11 @@ TEST(E2e_Station, ClosingDuringTransfersAsksThenCancelsEach) {
     auto one = instrument(dir.path(), 1, {"--line-rate"}), two = instrument(dir.path(), 2, {"--line-rate"});
     Station s(dir, file, {one->link(), two->link()}, {false, true});
     ASSERT_TRUE(test::waitFor("both in their transfer", [&] { return s.row(0).bytes > 0 && s.row(1).bytes > 0; }, kStep));
-    s.window->close();  // No: the transfers go on
+    // The second by the keyboard: Delete on its tile cancels it alone.
+    QTest::keyClick(s.window->board->tile(1), Qt::Key_Delete);
+    ASSERT_TRUE(test::waitFor("the second cancelled", [&] { return s.row(1).state == RowState::Cancelled; }, kStep)) << s.row(1).result;
+    EXPECT_EQ(s.row(0).state, RowState::Transferring);
+    s.window->close();  // No: the transfer goes on
     const auto before = s.row(0).bytes;
     ASSERT_TRUE(test::waitFor("more bytes after No", [&] { return s.row(0).bytes > before; }, kStep));
     EXPECT_TRUE(s.window->isVisible() && s.row(0).state == RowState::Transferring);

@@ -1,6 +1,7 @@
 #include "station/slot_board.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -66,8 +67,15 @@ void SlotTile::show(const RowView& view, bool used) {
     QString said = name_ + ": " + word();
     if (percent_ >= 0) said += QString(" %1 %").arg(percent_);
     setAccessibleName(said);
-    setToolTip(state_ == RowState::Failed || state_ == RowState::Cancelled ? "Press to acknowledge the failure" : QString());
+    setToolTip(state_ == RowState::Failed || state_ == RowState::Cancelled ? "Press to acknowledge the failure"
+               : state_ == RowState::Transferring || state_ == RowState::Identifying ? "Delete cancels this slot's download"
+                                                                                    : QString());
     update();
+}
+
+void SlotTile::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && onCancel) return onCancel();
+    QAbstractButton::keyPressEvent(event);
 }
 
 QString SlotTile::word() const {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "station/run_events.h"
@@ -25,12 +26,15 @@ public:
     int wordPixels() const { return wordPixels_; }
     QRect wordRect() const { return wordRect_; }
     QSize sizeHint() const override { return {160, 90}; }
+    // Delete on the tile: what ends its slot's run, for a keyboard without the table's buttons.
+    std::function<void()> onCancel;
 
 private:
     QString word() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString name_;

@@ -266,6 +266,7 @@ void StationWindow::buildRows() {
     QWidget::setTabOrder(before, table);
     for (int i = 0; i < rows(); ++i) {
         connect(board->tile(i), &QAbstractButton::clicked, this, [this, i] { acknowledge(i); });
+        board->tile(i)->onCancel = [this, i] { cancelRow(i); };
         paintRow(i);
     }
 }
