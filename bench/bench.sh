@@ -17,6 +17,10 @@
 #      accepting check of the same file unsigned: what it adds, at most 20 %
 #  (i) the fleet: 10,000 attempts from 8 local records delivered to one PostgreSQL (a
 #      throwaway one): rows per second, and the time against one COPY of the same rows
+#  (j) lean: start-up of the window (exec to the first page drawn, median of 5), the real window
+#      under Xvfb driven by keys and the command line at the emulated line rate (CPU share,
+#      peak resident memory), 8 runs at once (resident and proportional memory): each against
+#      its goal, as a ratio
 # Usage: bench/bench.sh [--quick | PARTS]   (--quick: a, b and c; PARTS: letters, e.g. "de")
 set -euo pipefail
 zx917_root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,7 +37,7 @@ cleanup() {
 trap cleanup EXIT
 export ZX917_HISTORY="$work/history.sqlite"  # the benchmarks' downloads stay out of the user's
 
-parts="abcdefghi"
+parts="abcdefghij"
 [ "${1:-}" = "--quick" ] && parts="abc"
 [ -n "${1:-}" ] && [ "${1:-}" != "--quick" ] && parts="$1"
 part() { [[ "$parts" == *"$1"* ]]; }
@@ -284,4 +288,96 @@ if part g; then
           f' its peak memory {$peak / 1024:.1f} MB, with its runs {$all / 1024:.0f} MB (proportional); slowest transfer {$worst:.0f} ms,'
           f' lone {$lone_ms} ms: ratio {$worst / $lone_ms:.3f}')"
     done
+fi
+
+if part j; then
+    # What surrounds the transfer: each figure against its goal (a ratio under 1 meets it).
+    echo "(j) lean: start-up, the window and the command line at the emulated line rate, 8 runs at once"
+    "$bin/zx917-mkfile" --revision A.02.00 --bytes 198000 "$work/LEAN.HEX" >/dev/null
+    goal() { python3 -c "print(f'    $1: {$2:.$4f} $3, goal $5 $3: ratio {$2 / $5:.2f}')"; }
+    prog="$work/program"
+    mkdir -p "$prog/HEX"
+    cp "$zx917_root/build/program/"{ZX917A,ZX917A.HLP,Filemove.avi} "$prog/"
+    cp "$work/LEAN.HEX" "$prog/HEX/LEAN.HEX"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(cat "$work/display")"
+    # Start-up: from exec to the first page drawn (the program prints the clock then), median of 5.
+    for _ in 1 2 3 4 5; do
+        t0=$(date +%s%N)
+        t1=$(cd "$prog" && XDG_RUNTIME_DIR="$work" ./ZX917A --startup-probe)
+        echo $(( (t1 - t0) / 1000 ))
+    done | sort -n | sed -n 3p > "$work/startup"
+    goal "start-up, exec to the first page drawn (median of 5)" "$(cat "$work/startup") / 1000" ms 1 150
+    # The window: the real ZX917A on the display, driven by keys; CPU and memory from Execute
+    # to the instrument's confirmation.
+    rm -f "$work/com1" "$work/report.json" "$work/window.sqlite"
+    "$bin/zx917-sim" --link "$work/com1" --once --line-rate --answer-delay 0 --program-delay 500 \
+        --expect "$work/LEAN.HEX" --report "$work/report.json" 2>/dev/null &
+    sim_pid=$!
+    for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
+    (cd "$prog" && XDG_RUNTIME_DIR="$work" ZX917_COM1="$work/com1" ZX917_HISTORY="$work/window.sqlite" ./ZX917A >/dev/null 2>&1) &
+    for _ in $(seq 100); do wid=$(xdotool search --onlyvisible --name "Quorvex ZX917" 2>/dev/null | head -1) && [ -n "$wid" ] && break; sleep 0.1; done
+    wpid=$(pgrep -n -f "$prog/ZX917A|^./ZX917A")
+    xdotool windowfocus --sync "$wid"
+    keys() { xdotool key --delay 100 "$@"; sleep 1.5; }
+    keys alt+n; keys alt+n; sleep 2; keys space; keys Tab Tab Tab
+    xdotool type --delay 30 LEAN.HEX; keys Return; keys alt+o; keys alt+n; keys alt+e
+    cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+    ticks=$(getconf CLK_TCK)
+    c0=$(cpu_of "$wpid"); t0=$(date +%s%N)
+    xdotool key Return  # "OK to start the download?"
+    for _ in $(seq 1200); do
+        [ "$(sqlite3 "$work/window.sqlite" "SELECT count(*) FROM attempts WHERE outcome = 'success'" 2>/dev/null)" = 1 ] && break
+        sleep 0.25
+    done
+    c1=$(cpu_of "$wpid"); t1=$(date +%s%N)
+    whwm=$(awk '/VmHWM/ {print $2}' "/proc/$wpid/status")
+    kill "$wpid" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.05; done
+    sim_pid=""
+    [ "$(json "$work/report.json" "d['verdict']")" = success ] || { echo "the window's download failed"; exit 1; }
+    wall_window=$(python3 -c "print(round(($t1 - $t0) / 1e9, 1))")
+    goal "window CPU while sending ($wall_window s)" "100 * ($c1 - $c0) / $ticks / $wall_window" "% of a core" 2 2
+    goal "window peak resident memory" "$whwm / 1024" MB 1 60
+    # The command line alone on the same file.
+    rm -f "$work/com1" "$work/report.json"
+    "$bin/zx917-sim" --link "$work/com1" --once --line-rate --answer-delay 0 --program-delay 500 \
+        --expect "$work/LEAN.HEX" --report "$work/report.json" 2>/dev/null &
+    sim_pid=$!
+    for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.05; done
+    /usr/bin/env time -f "%e %U %S %M" -o "$work/time" "$bin/zx917-download" download \
+        --port "$work/com1" --file "$work/LEAN.HEX" --yes >/dev/null 2>"$work/err"
+    for _ in $(seq 100); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.05; done
+    sim_pid=""
+    read -r wall user sys maxrss < <(tail -1 "$work/time")
+    goal "command line CPU ($wall s)" "100 * ($user + $sys) / $wall" "% of a core" 2 1.5
+    goal "command line peak resident memory" "$maxrss / 1024" MB 1 12
+    # Eight runs at once, as a station starts them: their resident memory together mid-transfer,
+    # and what they cost the machine (proportional: the libraries they share counted once).
+    sims=(); runs=()
+    for i in $(seq 8); do
+        rm -rf "$work/r$i"; mkdir -p "$work/r$i"
+        "$bin/zx917-sim" --link "$work/r$i/com1" --once --line-rate --answer-delay 0 \
+            --expect "$work/LEAN.HEX" --report "$work/r$i/report.json" 2>/dev/null &
+        sims+=($!)
+    done
+    for i in $(seq 8); do for _ in $(seq 50); do [ -e "$work/r$i/com1" ] && break; sleep 0.05; done; done
+    for i in $(seq 8); do
+        "$bin/zx917-download" download --port "$work/r$i/com1" --file "$work/LEAN.HEX" --yes \
+            --json >/dev/null 2>&1 &
+        runs+=($!)
+    done
+    sleep 10
+    rss=0; pss=0
+    for p in "${runs[@]}"; do
+        rss=$((rss + $(awk '/^Rss/ {print $2}' "/proc/$p/smaps_rollup")))
+        pss=$((pss + $(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup")))
+    done
+    kill "${runs[@]}" "${sims[@]}" 2>/dev/null || true
+    wait "${runs[@]}" 2>/dev/null || true
+    goal "8 runs at once, resident memory together" "$rss / 1024" MB 0 96
+    goal "8 runs at once, proportional memory together" "$pss / 1024" MB 0 96
+    kill "$xvfb" 2>/dev/null || true
 fi

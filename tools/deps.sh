@@ -1,7 +1,7 @@
 # Installs the Debian packages the project needs, only when one is missing.
 # fonts-liberation2 is metric-compatible with Arial, the windows' design font.
 zx917_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-    qt6-svg-dev libsqlite3-dev libsodium-dev minisign libqrencode-dev zbar-tools libgtest-dev libgmock-dev socat time python3 clang libclang-rt-14-dev fonts-liberation2 dbus-daemon sqlite3 poppler-utils postgresql libpq-dev tesseract-ocr
+    qt6-svg-dev libsqlite3-dev libsodium-dev minisign libqrencode-dev zbar-tools libgtest-dev libgmock-dev socat time python3 clang libclang-rt-14-dev fonts-liberation2 dbus-daemon sqlite3 poppler-utils postgresql libpq-dev libdbus-1-dev tesseract-ocr
     xvfb xdotool x11-utils at-spi2-core python3-pyatspi)
 
 # What the package and its checks need (tools/package.sh, the package test).

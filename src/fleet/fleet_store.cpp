@@ -1,18 +1,18 @@
 #include "fleet/fleet_store.h"
 
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
 #include "fleet/fleet_url.h"
+#include "fleet/pq_library.h"
 
 namespace zx917 {
 
 namespace {
 
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;  // freed by Pq().clear
 
 // The local columns the fleet's table holds: all but the local id (it goes as local_id), the
 // UUID (the key) and the outbox.
@@ -45,8 +45,8 @@ std::string lower(std::string s) {
 }
 
 std::string field(const PGresult* r, int row, int column) {
-    if (PQgetisnull(r, row, column)) return {};
-    return std::string(PQgetvalue(r, row, column), static_cast<std::size_t>(PQgetlength(r, row, column)));
+    if (Pq().getisnull(r, row, column)) return {};
+    return std::string(Pq().getvalue(r, row, column), static_cast<std::size_t>(Pq().getlength(r, row, column)));
 }
 
 constexpr const char* kReceived = "to_char(received AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
@@ -54,7 +54,7 @@ constexpr const char* kReceived = "to_char(received AT TIME ZONE 'UTC', 'YYYY-MM
 }  // namespace
 
 FleetStore::~FleetStore() {
-    if (conn_ != nullptr) PQfinish(conn_);
+    if (conn_ != nullptr) Pq().finish(conn_);
 }
 
 bool FleetStore::fail(const std::string& what, std::string& why) {
@@ -68,23 +68,25 @@ bool FleetStore::fail(const std::string& what, std::string& why) {
 
 bool FleetStore::open(const std::string& url, std::string& why) {
     url_ = url;
+    std::string missing;
+    if (LoadPq(missing) == nullptr) return fail(missing, why);
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    PQconninfoOption* options = Pq().conninfoParse(url.c_str(), &error);
     if (options == nullptr) {
         const std::string e = error != nullptr ? error : "out of memory";
-        PQfreemem(error);
+        Pq().freemem(error);
         return fail("not a connection string (" + chomp(e) + ")", why);
     }
     for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
         if (std::string(o->keyword) == "password" && o->val != nullptr) secret_ = o->val;
     }
-    PQconninfoFree(options);
+    Pq().conninfoFree(options);
     const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
     const char* values[] = {url.c_str(), "10", "zx917", nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
-    if (PQstatus(conn_) != CONNECTION_OK) return fail(std::string("cannot be reached: ") + PQerrorMessage(conn_), why);
-    Result there(PQexec(conn_, "SELECT to_regclass('zx917.meta') IS NOT NULL, to_regclass('zx917.attempts') IS NOT NULL"), &PQclear);
-    if (PQresultStatus(there.get()) != PGRES_TUPLES_OK) return fail(PQerrorMessage(conn_), why);
+    conn_ = Pq().connectdbParams(keys, values, 1);
+    if (Pq().status(conn_) != CONNECTION_OK) return fail(std::string("cannot be reached: ") + Pq().errorMessage(conn_), why);
+    Result there(Pq().exec(conn_, "SELECT to_regclass('zx917.meta') IS NOT NULL, to_regclass('zx917.attempts') IS NOT NULL"), Pq().clear);
+    if (Pq().resultStatus(there.get()) != PGRES_TUPLES_OK) return fail(Pq().errorMessage(conn_), why);
     const bool meta = field(there.get(), 0, 0) == "t", attempts = field(there.get(), 0, 1) == "t";
     if (!meta && attempts) return fail("its table zx917.attempts is not this program's: it is never written", why);
     if (!meta) {
@@ -99,24 +101,24 @@ bool FleetStore::open(const std::string& url, std::string& why) {
             " local_id bigint NOT NULL" + columns + ", delivered_host bytea, delivered_user bytea,"
             " received timestamptz NOT NULL DEFAULT now());"
             " CREATE INDEX IF NOT EXISTS attempts_record ON zx917.attempts (record_uuid, local_id); COMMIT;";
-        Result made(PQexec(conn_, make.c_str()), &PQclear);
-        if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) {
-            const std::string e = PQerrorMessage(conn_);
-            Result(PQexec(conn_, "ROLLBACK"), &PQclear);
+        Result made(Pq().exec(conn_, make.c_str()), Pq().clear);
+        if (Pq().resultStatus(made.get()) != PGRES_COMMAND_OK) {
+            const std::string e = Pq().errorMessage(conn_);
+            Result(Pq().exec(conn_, "ROLLBACK"), Pq().clear);
             return fail("has no schema zx917 yet, and it cannot be made here (" + chomp(e) + ")", why);
         }
     }
-    Result version(PQexec(conn_, "SELECT version FROM zx917.meta WHERE one = 1"), &PQclear);
-    if (PQresultStatus(version.get()) != PGRES_TUPLES_OK || PQntuples(version.get()) != 1)
+    Result version(Pq().exec(conn_, "SELECT version FROM zx917.meta WHERE one = 1"), Pq().clear);
+    if (Pq().resultStatus(version.get()) != PGRES_TUPLES_OK || Pq().ntuples(version.get()) != 1)
         return fail("its table zx917.meta is not this program's", why);
     const int v = std::atoi(field(version.get(), 0, 0).c_str());
     if (v > kFleetSchemaVersion)
         return fail("it was made by a newer version of the program (schema " + std::to_string(v) + ", this one writes " +
                         std::to_string(kFleetSchemaVersion) + "): it is never written by this one", why);
-    Result columns(PQexec(conn_, "SELECT column_name, data_type FROM information_schema.columns"
-                                 " WHERE table_schema = 'zx917' AND table_name = 'attempts'"), &PQclear);
+    Result columns(Pq().exec(conn_, "SELECT column_name, data_type FROM information_schema.columns"
+                                 " WHERE table_schema = 'zx917' AND table_name = 'attempts'"), Pq().clear);
     std::map<std::string, std::string> have;
-    for (int r = 0; r < PQntuples(columns.get()); ++r) have[field(columns.get(), r, 0)] = field(columns.get(), r, 1);
+    for (int r = 0; r < Pq().ntuples(columns.get()); ++r) have[field(columns.get(), r, 0)] = field(columns.get(), r, 1);
     for (const Column* c : fleetColumns()) {
         if (have[c->name] != (isNumber(c) ? "bigint" : "bytea"))
             return fail(std::string("its table zx917.attempts is not this program's (column ") + c->name + "): it is never written", why);
@@ -155,25 +157,25 @@ std::optional<FleetStore::Delivery> FleetStore::deliver(const std::vector<Attemp
         values[i] = isNull[i] ? nullptr : store[i].data();
         lengths[i] = static_cast<int>(store[i].size());
     }
-    Result inserted(PQexecParams(conn_, sql.c_str(), static_cast<int>(store.size()), nullptr, values.data(), lengths.data(),
-                                 binary.data(), 1), &PQclear);
-    if (PQresultStatus(inserted.get()) != PGRES_TUPLES_OK) {
-        fail(std::string("did not take the rows: ") + PQerrorMessage(conn_), why);
+    Result inserted(Pq().execParams(conn_, sql.c_str(), static_cast<int>(store.size()), nullptr, values.data(), lengths.data(),
+                                 binary.data(), 1), Pq().clear);
+    if (Pq().resultStatus(inserted.get()) != PGRES_TUPLES_OK) {
+        fail(std::string("did not take the rows: ") + Pq().errorMessage(conn_), why);
         return std::nullopt;
     }
-    for (int r = 0; r < PQntuples(inserted.get()); ++r) out.inserted.insert(field(inserted.get(), r, 0));
+    for (int r = 0; r < Pq().ntuples(inserted.get()); ++r) out.inserted.insert(field(inserted.get(), r, 0));
     std::string list = "{";
     for (const Attempt& a : rows) list += (list.size() > 1 ? "," : "") + a.uuid;
     list += "}";
     const char* listValue = list.c_str();
-    Result held(PQexecParams(conn_, (std::string("SELECT uuid::text, row_hash, ") + kReceived +
+    Result held(Pq().execParams(conn_, (std::string("SELECT uuid::text, row_hash, ") + kReceived +
                                      " FROM zx917.attempts WHERE uuid = ANY($1::uuid[])").c_str(),
-                             1, nullptr, &listValue, nullptr, nullptr, 1), &PQclear);
-    if (PQresultStatus(held.get()) != PGRES_TUPLES_OK) {
-        fail(std::string("did not say what it holds: ") + PQerrorMessage(conn_), why);
+                             1, nullptr, &listValue, nullptr, nullptr, 1), Pq().clear);
+    if (Pq().resultStatus(held.get()) != PGRES_TUPLES_OK) {
+        fail(std::string("did not say what it holds: ") + Pq().errorMessage(conn_), why);
         return std::nullopt;
     }
-    for (int r = 0; r < PQntuples(held.get()); ++r)
+    for (int r = 0; r < Pq().ntuples(held.get()); ++r)
         out.held[field(held.get(), r, 0)] = {field(held.get(), r, 1), field(held.get(), r, 2)};
     return out;
 }
@@ -184,15 +186,15 @@ std::optional<std::vector<Attempt>> FleetStore::read(const HistoryFilter& filter
     std::string sql = "SELECT record_uuid::text, local_id::text, uuid::text";
     for (const Column* c : cs) sql += ", " + quoted(c) + (isNumber(c) ? "::text" : "");
     sql += std::string(", ") + kReceived + " FROM zx917.attempts ORDER BY started DESC, local_id DESC";
-    Result r(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1), &PQclear);
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-        fail(std::string("cannot be read: ") + PQerrorMessage(conn_), why);
+    Result r(Pq().execParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1), Pq().clear);
+    if (Pq().resultStatus(r.get()) != PGRES_TUPLES_OK) {
+        fail(std::string("cannot be read: ") + Pq().errorMessage(conn_), why);
         return std::nullopt;
     }
     std::vector<Attempt> out;
     records.clear();
     const int received = 3 + static_cast<int>(cs.size());
-    for (int row = 0; row < PQntuples(r.get()); ++row) {
+    for (int row = 0; row < Pq().ntuples(r.get()); ++row) {
         Attempt a;
         a.id = std::atoll(field(r.get(), row, 1).c_str());
         a.uuid = field(r.get(), row, 2);

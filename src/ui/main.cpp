@@ -2,7 +2,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <cstdio>
+#include <ctime>
 #include <iostream>
+#include <unistd.h>
 
 #include "app/identity.h"
 #include "fleet/fleet_url.h"
@@ -26,6 +29,31 @@ constexpr const char* kDescription =
 struct Arguments {
     zx917::ui::ProgramOptions options;
     std::optional<int> exitNow;  // the exit status when the program ends here
+    bool startupProbe = false;
+};
+
+// The start-up benchmark's probe: once the window's first paint is done, the clock, and the end.
+class FirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QMetaObject::invokeMethod(this, [] {
+                timespec now{};
+                clock_gettime(CLOCK_REALTIME, &now);
+                std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                std::fflush(stdout);
+                ::_exit(0);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
 };
 
 Arguments parse(int argc, char** argv) {
@@ -45,6 +73,9 @@ Arguments parse(int argc, char** argv) {
         "time-out, resend, abort and restart to <file>.",
         "file");
     parser.addOption(trace);
+    const QCommandLineOption probe("startup-probe",
+                                   "For the start-up benchmark: print the clock (ns) when the first page is drawn, then end.");
+    parser.addOption(probe);
     // Without an application object the parser cannot know the program's name.
     const QString usage = parser.helpText().replace("<executable_name>", name);
     Arguments out;
@@ -62,6 +93,7 @@ Arguments parse(int argc, char** argv) {
         out.exitNow = 0;
     }
     out.options.traceFile = parser.value(trace).toStdString();
+    out.startupProbe = parser.isSet(probe);
     std::string note;
     out.options.trust = zx917::TrustAtStartUp({}, false, note);
     out.options.fleetUrl = zx917::FleetUrlAtStartUp({}, note);
@@ -93,6 +125,8 @@ int main(int argc, char** argv) {
     options.frontSocket = lock.socketPath();
     options.comSources = zx917::PortSourcesFromEnvironment();  // Com1 and Com2, read once
     zx917::ui::Program program(options);
+    FirstPaint probe;
+    if (arguments.startupProbe) program.window->installEventFilter(&probe);
     program.Main();
     return QApplication::exec();
 }

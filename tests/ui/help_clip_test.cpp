@@ -105,5 +105,24 @@ TEST(Clip_Transfer, PlaysWhileTheTransferRunsAndStopsOnEveryEnd) {
     }
 }
 
+// The clip wakes the program only while it can be seen: hidden (as a minimised window is), its
+// timer stops, and it turns again when the window comes back.
+TEST(Clip_Transfer, TurnsOnlyWhileSeen) {
+    WizardRig r;
+    installFiles(r);
+    r.w().show();
+    r.w().GoToPage(4);
+    ui::ClipPlayer& clip = *r.w().Animation1;
+    clip.play();
+    std::vector<std::pair<bool, bool>> seen = {{clip.playing(), clip.turning()}};
+    r.w().hide();
+    seen.emplace_back(clip.playing(), clip.turning());
+    r.w().show();
+    seen.emplace_back(clip.playing(), clip.turning());
+    clip.stop();
+    seen.emplace_back(clip.playing(), clip.turning());
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {true, true}, {false, false}}));
+}
+
 }  // namespace
 }  // namespace zx917

@@ -2,14 +2,11 @@
 // customer, in PDF (Qt's own writer) or HTML.
 #include <QDateTime>
 #include <QFile>
-#include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPdfWriter>
-#include <QTextDocument>
+#include <QProcess>
 #include <pwd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "app/identity.h"
@@ -24,6 +21,16 @@
 namespace zx917 {
 
 namespace {
+
+// The PDF helper: beside this program (the build), else in the package's private folder.
+std::string PdfHelper() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (const auto& candidate : {self / "zx917-pdf", self / "../lib/zx917/zx917-pdf"}) {
+        if (std::filesystem::exists(candidate, ec)) return candidate.lexically_normal().string();
+    }
+    return (self / "zx917-pdf").string();
+}
 
 QString html(const std::string& utf8) {
     return QString::fromStdString(utf8).toHtmlEscaped();
@@ -191,21 +198,20 @@ int RunReportCommand(const std::vector<std::string>& args) {
         }
     }
     if (!pdf.empty()) {
-        // Fonts and layout need a GUI application, but never a display.
-        static int argc = 3;
-        static char name[] = "zx917-download", platform[] = "-platform", offscreen[] = "offscreen";
-        static char* argv[] = {name, platform, offscreen, nullptr};
-        QGuiApplication app(argc, argv);
-        QPdfWriter writer(QString::fromLocal8Bit(pdf.c_str()));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        writer.setTitle("ZX917 service report " + QString::fromStdString(id));
-        writer.setCreator("zx917-download " + QString::fromLatin1(kVersion));
-        QTextDocument doc;
-        doc.setHtml(page);
-        doc.print(&writer);
-        if (!QFile::exists(QString::fromLocal8Bit(pdf.c_str()))) {
-            std::cerr << "zx917-download report: cannot write " << pdf << std::endl;
+        // Drawn by a helper of its own: the GUI library it needs stays out of download runs.
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QString::fromStdString(PdfHelper()),
+                     {QString::fromLocal8Bit(pdf.c_str()), "ZX917 service report " + QString::fromStdString(id),
+                      "zx917-download " + QString::fromLatin1(kVersion)});
+        if (helper.waitForStarted(30000)) {
+            helper.write(page.toUtf8());
+            helper.closeWriteChannel();
+            helper.waitForFinished(60000);
+        }
+        if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0 || !QFile::exists(QString::fromLocal8Bit(pdf.c_str()))) {
+            std::cerr << "zx917-download report: cannot write " << pdf
+                      << (helper.error() == QProcess::FailedToStart ? " (" + PdfHelper() + " cannot be started)" : std::string()) << std::endl;
             return kExitFailed;
         }
     }

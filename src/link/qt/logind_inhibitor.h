@@ -1,9 +1,9 @@
 // The sleep inhibitor of systemd-logind over D-Bus (org.freedesktop.login1.Manager.Inhibit):
-// sleep, idle and the lid switch blocked while its file descriptor is held.
+// sleep, idle and the lid switch blocked while its file descriptor is held. libdbus is opened
+// at the first hold, not at start-up: a run that never reaches a transfer never maps it, and
+// the one call needs no bus thread of its own.
 #pragma once
 
-#include <QDBusConnection>
-#include <QDBusUnixFileDescriptor>
 #include <functional>
 #include <string>
 
@@ -13,13 +13,15 @@ namespace zx917 {
 
 class LogindInhibitor : public SleepInhibitor {
 public:
-    // The system bus ($DBUS_SYSTEM_BUS_ADDRESS when set, as a test sets it) unless given.
-    LogindInhibitor();
-    explicit LogindInhibitor(const QDBusConnection& bus);
+    LogindInhibitor() = default;
+    ~LogindInhibitor() override;
+    LogindInhibitor(const LogindInhibitor&) = delete;
+    LogindInhibitor& operator=(const LogindInhibitor&) = delete;
 
+    // The system bus ($DBUS_SYSTEM_BUS_ADDRESS when set, as a test sets it).
     void hold(const std::string& why) override;
     void release() override;
-    bool holding() const { return lock_.isValid(); }
+    bool holding() const { return lock_ >= 0; }
 
     // What a trace should show: taken, released, or why there is none.
     std::function<void(const std::string&)> onNote;
@@ -29,8 +31,7 @@ private:
         if (onNote) onNote(text);
     }
 
-    QDBusConnection bus_;
-    QDBusUnixFileDescriptor lock_;
+    int lock_ = -1;  // the inhibition's descriptor; closing it ends the inhibition
 };
 
 }  // namespace zx917

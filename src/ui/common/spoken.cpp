@@ -55,8 +55,11 @@ void SpeakWithCaption(QLabel* value, const QString& caption, QLabel* captionLabe
 }
 
 void RefreshSpoken(QLabel* value) {
+    const auto name = [](QWidget* w, const QString& said) {
+        if (w->accessibleName() != said) w->setAccessibleName(said);  // each change is an event to a screen reader
+    };
     if (auto* owner = qobject_cast<QLabel*>(value->property(kOwner).value<QObject*>())) {
-        value->setAccessibleName(value->property(kCaption).toString() + ": " + shown(value));
+        name(value, value->property(kCaption).toString() + ": " + shown(value));
         return RefreshSpoken(owner);
     }
     const QString caption = value->property(kCaption).toString();
@@ -64,7 +67,7 @@ void RefreshSpoken(QLabel* value) {
     QString said = caption + ": " + shown(value);
     if (auto* file = qobject_cast<QLabel*>(value->property(kFile).value<QObject*>()); file && !shown(file).isEmpty())
         said += " (" + shown(file) + ")";
-    value->setAccessibleName(said.trimmed());
+    name(value, said.trimmed());
 }
 
 void SpeakMessage(QMessageBox& box, const QString& detail) {

@@ -14,6 +14,7 @@ ClipPlayer::ClipPlayer(QWidget* parent) : QWidget(parent) {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
         current_ = (current_ + 1) % frameCount();
         update();
+        if (onFrame) onFrame();
     });
 }
 
@@ -35,14 +36,25 @@ bool ClipPlayer::open(const std::string& path) {
 }
 
 void ClipPlayer::play() {
-    if (!loaded() || playing()) return;
-    timer_.start();
+    if (!loaded() || playing_) return;
+    playing_ = true;
+    if (isVisible()) timer_.start();
 }
 
 void ClipPlayer::stop() {
+    playing_ = false;
     timer_.stop();
     current_ = 0;
     update();
+}
+
+void ClipPlayer::showEvent(QShowEvent*) {
+    if (playing_) timer_.start();
+}
+
+// Also when the window is minimised: the window system unmaps it.
+void ClipPlayer::hideEvent(QHideEvent*) {
+    timer_.stop();
 }
 
 void ClipPlayer::paintEvent(QPaintEvent*) {

@@ -13,6 +13,8 @@ constexpr int kProgressRefreshMs = 100;
 void FrmMain::showProgressSoon() {
     if (!progressShown_.isValid() || progressShown_.elapsed() >= kProgressRefreshMs) {
         showProgressNow();
+    } else if (Animation1->turning()) {
+        // The clip's next frame, at the same rate, shows the figures: one wake-up for both.
     } else if (!progressTimer_.isActive()) {
         progressTimer_.start(kProgressRefreshMs - static_cast<int>(progressShown_.elapsed()));
     }
@@ -20,6 +22,7 @@ void FrmMain::showProgressSoon() {
 
 void FrmMain::showProgressNow() {
     progressTimer_.stop();
+    if (!pendingValue_ && !pendingBytes_ && !pendingRemaining_) return;
     if (pendingValue_) ProgressBar->setValue(*pendingValue_);
     if (pendingBytes_) SetCaption(RedByte4, *pendingBytes_);
     if (pendingRemaining_) SetCaption(RemTime[4], *pendingRemaining_);

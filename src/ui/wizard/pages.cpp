@@ -100,7 +100,10 @@ constexpr int kButtonHeight = 375;
 }  // namespace
 
 void SetCaption(QLabel* label, const QString& text) {
-    if (auto* name = dynamic_cast<NameLabel*>(label)) {
+    // The same text again changes nothing: no layout, no repaint, nothing said to a screen reader.
+    auto* name = dynamic_cast<NameLabel*>(label);
+    if (name ? name->name() == text && !text.isEmpty() : label->text() == text) return;
+    if (name) {
         name->setName(text);
     } else {
         label->setText(text);
@@ -182,6 +185,7 @@ void FrmMain::buildPages() {
     Animation1 = new ClipPlayer(p4);
     Animation1->setObjectName("Animation1");
     Animation1->setGeometry(twips(2280, 2040, 3255, 855));
+    Animation1->onFrame = [this] { showProgressNow(); };
     QLabel* progressCaption = label(p4, "Label11_1", 240, 3000);
     ProgressBar = new QProgressBar(p4);
     ProgressBar->setObjectName("ProgressBar");
