@@ -52,10 +52,10 @@ SlotTile::SlotTile(const QString& name, QWidget* parent) : QAbstractButton(paren
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(60, 40);
-    show(RowView{}, true);
+    showState(RowView{}, true);
 }
 
-void SlotTile::show(const RowView& view, bool used) {
+void SlotTile::showState(const RowView& view, bool used) {
     const bool off = !used && view.state == RowState::Waiting;
     const int percent = view.state == RowState::Transferring && view.total > 0
                             ? static_cast<int>(100 * view.bytes / view.total)

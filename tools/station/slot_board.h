@@ -21,7 +21,7 @@ class SlotTile : public QAbstractButton {
 public:
     SlotTile(const QString& name, QWidget* parent);
     // USED: the slot is ticked; an idle one that is not shows "OFF".
-    void show(const RowView& view, bool used);
+    void showState(const RowView& view, bool used);
     // The large word's pixel height as last drawn.
     int wordPixels() const { return wordPixels_; }
     QRect wordRect() const { return wordRect_; }

@@ -703,7 +703,7 @@ void StationWindow::paintRow(int i) {
         if (QTableWidgetItem* item = table->item(i, c)) item->setBackground(colour.isValid() ? QBrush(colour) : QBrush());
     }
     r.cancel->setEnabled(r.run != nullptr && r.downloading);
-    if (i < board->tiles()) board->tile(i)->show(v, ticked(i));
+    if (i < board->tiles()) board->tile(i)->showState(v, ticked(i));
 }
 
 void StationWindow::updateSummary() {
