@@ -29,16 +29,16 @@ def fail(why):
     sys.exit(1)
 
 
-def STATE():
+APP = []  # the application read, once found: a failure's message says what it showed
+
+
+def situation():
     """The windows and the focus, for a failure's message."""
     try:
         a = APP[0]
         return " (windows %s; focus on %s)" % ([w.name for w in windows(a)], spoken(focused(a)) if focused(a) else None)
     except Exception:
         return ""
-
-
-APP = []
 
 
 def wait_for(what, test, seconds=60.0):
@@ -52,7 +52,7 @@ def wait_for(what, test, seconds=60.0):
         if found:
             return found
         time.sleep(0.1)
-    fail("waited %.0f s for %s%s" % (seconds, what, STATE()))
+    fail("waited %.0f s for %s%s" % (seconds, what, situation()))
 
 
 def app(name):

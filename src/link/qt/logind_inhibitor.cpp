@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <type_traits>
+
 namespace zx917 {
 
 namespace {
