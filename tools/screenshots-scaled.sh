@@ -12,7 +12,7 @@ work="$(mktemp -d)"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    sleep 0.2
+    for p in "${pids[@]}"; do for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done; kill -9 "$p" 2>/dev/null || true; done
     rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -29,18 +29,10 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=":$(cat "$work/display")"
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
-(cd "$work" && QT_SCALE_FACTOR="$scale" ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" \
+(cd "$work" && exec env QT_SCALE_FACTOR="$scale" ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" \
     ZX917_COM1="$work/COM1" ./ZX917A >/dev/null 2>&1) &
 pids+=($!)
-window() {
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    echo "no window '$1'" >&2
-    return 1
-}
+source "$zx917_root/tools/x_window.sh"
 shot() { sleep "${3:-0.7}"; import -window "$1" "$out/$2-$percent.png"; echo "$out/$2-$percent.png"; }
 keys() { xdotool key --delay 80 "$@"; }
 main=$(window "Quorvex ZX917 Download Program Ver.02.01")

@@ -42,7 +42,7 @@ minisign -S -s "$work/release.key" -m "$work/HEX/zx917_firmware_2026_final.HEX" 
     2>/dev/null >/dev/null &
 pids+=($!)
 display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
@@ -51,15 +51,7 @@ ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" ZX917_COM1="$work/C
 first=$!
 pids+=($!)
 
-window() {  # the id of the window with this exact title
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    echo "no window '$1'" >&2
-    return 1
-}
+source "$zx917_root/tools/x_window.sh"
 shot() { sleep "${3:-0.5}"; import -window "$1" "$out/$2.png"; echo "$out/$2.png"; }
 # Clicks at a place given in twips of the window's client area.
 click() { xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1; }
@@ -141,7 +133,7 @@ by1="$work/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3D4-if00-port0"
 by2="$work/serial/by-id/usb-FTDI_FT232R_USB_UART_E5F6A7B8-if00-port0"
 ln -s "$work/S1" "$by1"
 ln -s "$work/S2" "$by2"
-ZX917_HISTORY="$work/history.sqlite" "$zx917_root/build/tools/zx917-station" \
+ZX917_HISTORY="$work/history.sqlite" XDG_CONFIG_HOME="$work/config" "$zx917_root/build/tools/zx917-station" \
     --file "$work/HEX/zx917_firmware_2026_final.HEX" --port "$by1" --port "$by2" --port /dev/ttyUSB7 \
     --trusted-keys "$work/keys" --operator "A. Tester" \
     --start >/dev/null 2>&1 &

@@ -12,7 +12,9 @@ work="$(mktemp -d)"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    sleep 0.2; rm -rf "$work" 2>/dev/null || true
+    # Their files go once they have ended (each within 5 s).
+    for p in "${pids[@]}"; do for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done; kill -9 "$p" 2>/dev/null || true; done
+    rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 read_tree() { /usr/bin/python3 "$here/atspi_read.py" "$@"; }
@@ -34,9 +36,10 @@ mkdir -p "$work/HEX"
 pids+=($!)
 sim=$!
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { echo "FAIL: the X server on $display does not answer"; exit 1; }
 
 # The wizard: a whole download by keys alone, every page and box read on the way.
-(cd "$work" && ZX917_HISTORY="$work/history.sqlite" ZX917_COM1="$work/COM1" ./ZX917A >/dev/null 2>"$work/wizard.log") &
+(cd "$work" && exec env ZX917_HISTORY="$work/history.sqlite" ZX917_COM1="$work/COM1" ./ZX917A >/dev/null 2>"$work/wizard.log") &
 pids+=($!)
 wizard=$!
 for _ in $(seq 100); do id=$(xdotool search --onlyvisible --name "Quorvex ZX917" 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
@@ -50,7 +53,7 @@ grep -q '"verdict": "success"' "$work/report.json" || { echo "FAIL: the instrume
 echo "the instrument confirmed the download"
 
 # The station with two named slots, one of them there.
-(cd "$work" && ZX917_HISTORY="$work/history.sqlite" XDG_CONFIG_HOME="$work/config" "$build/tools/zx917-station" \
+(cd "$work" && exec env ZX917_HISTORY="$work/history.sqlite" XDG_CONFIG_HOME="$work/config" "$build/tools/zx917-station" \
     --file "$work/HEX/GOOD_SMALL.HEX" --slot "bench 1=$work/HEX" --slot "bench 2=$work/gone" --operator "A. Tester" \
     >/dev/null 2>&1) &
 pids+=($!)

@@ -101,6 +101,9 @@ StationWindow::StationWindow(StationParts parts) : p_(std::move(parts)) {
     fileLabel = new QLabel("No download file chosen.", this);
     fileLabel->setObjectName("fileLabel");
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long name, its signer and the SHA-256 go on two lines rather than widen the window past
+    // the screen.
+    fileLabel->setWordWrap(true);
     top->addWidget(chooseButton);
     auto* slotsButton = new QPushButton("S&lots...", this);
     slotsButton->setObjectName("slotsButton");
