@@ -30,8 +30,10 @@ build_project "$zx917_root/build" >/dev/null
 bin="$zx917_root/build/tools"
 work="$(mktemp -d)"
 sim_pid=""
+pids=()  # servers a part starts (Xvfb)
 cleanup() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -299,10 +301,8 @@ if part j; then
     mkdir -p "$prog/HEX"
     cp "$zx917_root/build/program/"{ZX917A,ZX917A.HLP,Filemove.avi} "$prog/"
     cp "$work/LEAN.HEX" "$prog/HEX/LEAN.HEX"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-    export DISPLAY=":$(cat "$work/display")"
+    source "$zx917_root/tools/x_window.sh"
+    start_xvfb "$work" 1280x1024x24
     # Start-up: from exec to the first page drawn (the program prints the clock then), median of 5.
     for _ in 1 2 3 4 5; do
         t0=$(date +%s%N)
@@ -379,5 +379,5 @@ if part j; then
     wait "${runs[@]}" 2>/dev/null || true
     goal "8 runs at once, resident memory together" "$rss / 1024" MB 0 96
     goal "8 runs at once, proportional memory together" "$pss / 1024" MB 0 96
-    kill "$xvfb" 2>/dev/null || true
+    kill "${pids[@]}" 2>/dev/null || true
 fi

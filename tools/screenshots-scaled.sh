@@ -22,17 +22,12 @@ mkdir -p "$work/HEX"
 "$bin/zx917-mkfile" --revision A.02.00 --bytes 20000 "$work/HEX/zx917_firmware_2026_final.HEX" >/dev/null
 "$bin/zx917-sim" --link "$work/COM1" --revision A.01.02 --line-rate --program-delay 1500 >/dev/null 2>&1 &
 pids+=($!)
-# A display number no other server holds: Xvfb picks it and says which.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=":$(cat "$work/display")"
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
+source "$zx917_root/tools/x_window.sh"
+start_xvfb "$work" 1600x1200x24
+for _ in $(seq 50); do [ -e "$work/COM1" ] && break; sleep 0.1; done
 (cd "$work" && exec env QT_SCALE_FACTOR="$scale" ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" \
     ZX917_COM1="$work/COM1" ./ZX917A >/dev/null 2>&1) &
 pids+=($!)
-source "$zx917_root/tools/x_window.sh"
 shot() { sleep "${3:-0.7}"; import -window "$1" "$out/$2-$percent.png"; echo "$out/$2-$percent.png"; }
 keys() { xdotool key --delay 80 "$@"; }
 main=$(window "Quorvex ZX917 Download Program Ver.02.01")

@@ -41,17 +41,14 @@ minisign -S -s "$work/release.key" -m "$work/HEX/zx917_firmware_2026_final.HEX" 
 "$bin/zx917-sim" --link "$work/COM1" --revision A.01.02 --line-rate --program-delay 1500 \
     2>/dev/null >/dev/null &
 pids+=($!)
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
+source "$zx917_root/tools/x_window.sh"
+start_xvfb "$work" 1280x800x24
+for _ in $(seq 50); do [ -e "$work/COM1" ] && break; sleep 0.1; done
 cd "$work"
 ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" ZX917_COM1="$work/COM1" ZX917_TRUSTED_KEYS="$work/keys" "$work/ZX917A" >/dev/null 2>&1 &
 first=$!
 pids+=($!)
 
-source "$zx917_root/tools/x_window.sh"
 shot() { sleep "${3:-0.5}"; import -window "$1" "$out/$2.png"; echo "$out/$2.png"; }
 # Clicks at a place given in twips of the window's client area.
 click() { xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1; }

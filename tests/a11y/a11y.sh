@@ -19,12 +19,9 @@ cleanup() {
 trap cleanup EXIT
 read_tree() { /usr/bin/python3 "$here/atspi_read.py" "$@"; }
 
-# A display number no other server holds: Xvfb picks it and says which.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=":$(cat "$work/display")"
-export DISPLAY="$display" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
+source "$here/../../tools/x_window.sh"
+start_xvfb "$work" 1280x1024x24
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
 
@@ -35,8 +32,7 @@ mkdir -p "$work/HEX"
     --expect "$work/HEX/GOOD_SMALL.HEX" --report "$work/report.json" >/dev/null 2>&1 &
 pids+=($!)
 sim=$!
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && [ -e "$work/COM1" ] && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "FAIL: the X server on $display does not answer"; exit 1; }
+for _ in $(seq 100); do [ -e "$work/COM1" ] && break; sleep 0.1; done
 
 # The wizard: a whole download by keys alone, every page and box read on the way.
 (cd "$work" && exec env ZX917_HISTORY="$work/history.sqlite" ZX917_COM1="$work/COM1" ./ZX917A >/dev/null 2>"$work/wizard.log") &
@@ -44,7 +40,11 @@ pids+=($!)
 wizard=$!
 for _ in $(seq 100); do id=$(xdotool search --onlyvisible --name "Quorvex ZX917" 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
 xdotool windowfocus --sync "$id"
-read_tree ${ZX917_A11Y_VERBOSE:+-v} download ZX917A GOOD_SMALL.HEX || { echo "the wizard said:"; cat "$work/wizard.log"; exit 1; }
+read_tree ${ZX917_A11Y_VERBOSE:+-v} download ZX917A GOOD_SMALL.HEX || {
+    echo "the wizard said:"; cat "$work/wizard.log"
+    echo "the display $DISPLAY: $(xdpyinfo 2>&1 | head -1); servers: $(pgrep -a Xvfb | tr "\n" ";")"
+    exit 1
+}
 wait "$wizard" || true
 kill "$sim"
 wait "$sim" || true
