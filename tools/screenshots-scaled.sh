@@ -10,19 +10,14 @@ mkdir -p "$out"
 bin="$zx917_root/build/tools"
 work="$(mktemp -d)"
 pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    for p in "${pids[@]}"; do for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done; kill -9 "$p" 2>/dev/null || true; done
-    rm -rf "$work" 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$zx917_root/tools/x_window.sh"
+trap 'end_started "$work"' EXIT
 cp "$zx917_root/build/program/ZX917A" "$zx917_root/build/program/ZX917A.HLP" \
     "$zx917_root/build/program/Filemove.avi" "$work/"
 mkdir -p "$work/HEX"
 "$bin/zx917-mkfile" --revision A.02.00 --bytes 20000 "$work/HEX/zx917_firmware_2026_final.HEX" >/dev/null
 "$bin/zx917-sim" --link "$work/COM1" --revision A.01.02 --line-rate --program-delay 1500 >/dev/null 2>&1 &
 pids+=($!)
-source "$zx917_root/tools/x_window.sh"
 start_xvfb "$work" 1600x1200x24
 for _ in $(seq 50); do [ -e "$work/COM1" ] && break; sleep 0.1; done
 (cd "$work" && exec env QT_SCALE_FACTOR="$scale" ZX917_HISTORY="$work/history.sqlite" XDG_RUNTIME_DIR="$work" \

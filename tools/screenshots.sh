@@ -21,11 +21,8 @@ mkdir -p "$out"
 bin="$zx917_root/build/tools"
 work="$(mktemp -d)"
 pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$zx917_root/tools/x_window.sh"
+trap 'end_started "$work"' EXIT
 
 # A program folder of its own, with the help file, the clip and a demo file in "HEX".
 cp "$zx917_root/build/program/ZX917A" "$zx917_root/build/program/ZX917A.HLP" \
@@ -41,7 +38,6 @@ minisign -S -s "$work/release.key" -m "$work/HEX/zx917_firmware_2026_final.HEX" 
 "$bin/zx917-sim" --link "$work/COM1" --revision A.01.02 --line-rate --program-delay 1500 \
     2>/dev/null >/dev/null &
 pids+=($!)
-source "$zx917_root/tools/x_window.sh"
 start_xvfb "$work" 1280x800x24
 for _ in $(seq 50); do [ -e "$work/COM1" ] && break; sleep 0.1; done
 cd "$work"

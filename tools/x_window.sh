@@ -37,3 +37,14 @@ start_xvfb() {
     echo "FAIL: no X server of our own would start" >&2
     return 1
 }
+
+# end_started DIR: ends what the script started (the caller's array pids): asked, waited for up
+# to 5 s each, then ended by force; then DIR goes, its files no longer in use.
+end_started() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$p" 2>/dev/null || true
+    done
+    rm -rf "$1" 2>/dev/null || true
+}

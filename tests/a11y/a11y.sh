@@ -10,16 +10,10 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${ZX917_A11Y_INNER:-}" ]; the
 fi
 work="$(mktemp -d)"
 pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    # Their files go once they have ended (each within 5 s).
-    for p in "${pids[@]}"; do for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done; kill -9 "$p" 2>/dev/null || true; done
-    rm -rf "$work" 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$here/../../tools/x_window.sh"
+trap 'end_started "$work"' EXIT
 read_tree() { /usr/bin/python3 "$here/atspi_read.py" "$@"; }
 
-source "$here/../../tools/x_window.sh"
 start_xvfb "$work" 1280x1024x24
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work"
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
